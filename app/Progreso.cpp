@@ -1,5 +1,6 @@
 #include "Progreso.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
@@ -44,18 +45,25 @@ void CuadroProgreso::anotar(int porcentaje, const QString& texto)
     registro_.append(porcentaje);
 }
 
-const QStaticText& CuadroProgreso::textoFijo(const QString& texto)
+const QImage& CuadroProgreso::textoPintado(const QString& texto, const QColor& color)
 {
     if (fuenteTextos_ != font() || textos_.size() > 64) {
         textos_.clear();
         fuenteTextos_ = font();
     }
-    auto it = textos_.find(texto);
+    const QString clave = color.name(QColor::HexArgb) + texto;
+    auto it = textos_.find(clave);
     if (it == textos_.end()) {
-        QStaticText st(texto);
-        st.setTextFormat(Qt::PlainText);
-        st.prepare(QTransform(), font());
-        it = textos_.insert(texto, st);
+        // At the persistent drawing's own resolution, where it is drawn.
+        const QFontMetrics m(font());
+        QImage img(QSize(m.horizontalAdvance(texto) + 2, m.height()).expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setFont(font());
+        p.setPen(color);
+        p.drawText(img.rect(), Qt::AlignCenter, texto);
+        p.end();
+        it = textos_.insert(clave, img);
     }
     return it.value();
 }
@@ -103,16 +111,14 @@ void DibujaProgreso(CuadroProgreso* caja, int porcentaje, long color, const QStr
     // The box is 100 units wide: the bar ends at pct units.
     const QRect rectBarra(0, 0, (img.width() * pct + 50) / 100, img.height());
 
-    const QStaticText& fijo = caja->textoFijo(texto);
-    const QPointF origen((todo.width() - fijo.size().width()) / 2.0, (todo.height() - fijo.size().height()) / 2.0);
+    const QImage& normal = caja->textoPintado(texto, tinta);
+    const QImage& sobreBarra = caja->textoPintado(texto, inversa);
+    const QPoint origen((todo.width() - normal.width()) / 2, (todo.height() - normal.height()) / 2);
     QPainter p(&img);
-    p.setFont(caja->font());
-    p.setPen(tinta);
-    p.drawStaticText(origen, fijo);
+    p.drawImage(origen, normal);
     p.fillRect(rectBarra, barra);
     p.setClipRect(rectBarra);
-    p.setPen(inversa);
-    p.drawStaticText(origen, fijo);
+    p.drawImage(origen, sobreBarra);
     p.end();
 
     caja->anotar(porcentaje, texto);

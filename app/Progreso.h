@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -37,14 +36,15 @@ protected:
 private:
     friend void DibujaProgreso(CuadroProgreso*, int, long, const QString&);
     void anotar(int porcentaje, const QString& texto);
-    // The texts drawn, laid out once (a save draws the same six).
-    const QStaticText& textoFijo(const QString& texto);
+    // The texts drawn, each in its colour, rendered once (a save draws the
+    // same six, twice each).
+    const QImage& textoPintado(const QString& texto, const QColor& color);
 
     QImage imagen_;
     int ultimo_ = -1;
     QString texto_;
     QList<int> registro_;
-    QHash<QString, QStaticText> textos_;
+    QHash<QString, QImage> textos_;
     QFont fuenteTextos_;
 };
 
