@@ -1173,7 +1173,11 @@ private:
             for (size_t j = 0; j < e.cuentas.size(); ++j)
                 for (int i = 0; i < e.cuentas[j]; ++i)
                     lista << QStringLiteral("permutal_variante(") + salidas[static_cast<int>(j)] + QStringLiteral(", ") + QString::number(i) + resto;
-            condicion = columna + QStringLiteral(" COLLATE NOCASE IN (") + lista.join(QStringLiteral(", ")) + QLatin1Char(')');
+            // One value is an equality: SQLite turns IN (constant) into "=" by
+            // itself but not IN (function), whose list it builds as a table on
+            // every run.
+            condicion = lista.size() == 1 ? columna + QStringLiteral(" COLLATE NOCASE = ") + lista.front()
+                                          : columna + QStringLiteral(" COLLATE NOCASE IN (") + lista.join(QStringLiteral(", ")) + QLatin1Char(')');
         } else if (e.resultado == kRango) {
             const QString desde = QStringLiteral("permutal_prefijo(") + salidas[0] + QLatin1Char(')');
             condicion = columna + QStringLiteral(" COLLATE NOCASE >= ") + desde + QStringLiteral(" AND ") + columna

@@ -39,15 +39,21 @@ QString Variant::toText() const
     case Tipo::Long: case Tipo::Integer: return QString::number(entero_);
     case Tipo::Double: return textoDeNumero(real_);
     case Tipo::Currency: {
-        const int64_t a = entero_ < 0 ? -entero_ : entero_;
-        QString s = QString::number(a / 10000);
-        int64_t frac = a % 10000;
+        // Written into a buffer: lists turn every amount of every row into text.
+        const uint64_t a = entero_ < 0 ? 0 - static_cast<uint64_t>(entero_) : static_cast<uint64_t>(entero_);
+        char buf[32];
+        char* p = buf + sizeof buf;
+        uint64_t frac = a % 10000;
         if (frac) {
-            QString f = QString::number(frac).rightJustified(4, QLatin1Char('0'));
-            while (f.endsWith(QLatin1Char('0'))) f.chop(1);
-            s += QLatin1Char('.') + f;
+            int cifras = 4;
+            while (frac % 10 == 0) { frac /= 10; --cifras; }
+            for (int i = 0; i < cifras; ++i, frac /= 10) *--p = static_cast<char>('0' + frac % 10);
+            *--p = '.';
         }
-        return entero_ < 0 ? QLatin1Char('-') + s : s;
+        uint64_t ent = a / 10000;
+        do { *--p = static_cast<char>('0' + ent % 10); ent /= 10; } while (ent);
+        if (entero_ < 0) *--p = '-';
+        return QString::fromLatin1(p, buf + sizeof buf - p);
     }
     case Tipo::Boolean: return entero_ ? QStringLiteral("True") : QStringLiteral("False");
     case Tipo::Date: {

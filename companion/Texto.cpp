@@ -128,10 +128,19 @@ int CuentaPalabras(const QString& texto)
 
 QString AjustaTexto(const QString& texto, int longitud)
 {
-    QString r = texto;
+    // Read first, copy only when a character must change: a list fills every
+    // cell through here, and a shared text costs no memory of its own.
+    qsizetype fin = texto.size();
+    if (longitud > 0 && fin > longitud) fin = longitud;
+    bool control = false;
+    for (qsizetype i = 0; i < fin && !control; ++i) control = texto[i].unicode() < 32;
+    if (!control) {
+        while (fin > 0 && texto[fin - 1] == QLatin1Char(' ')) --fin;
+        return fin == texto.size() ? texto : texto.left(fin);
+    }
+    QString r = texto.left(fin);
     for (QChar& c : r)
         if (c.unicode() < 32) c = QLatin1Char(' ');
-    if (longitud > 0 && r.size() > longitud) r.truncate(longitud);
     while (r.endsWith(QLatin1Char(' '))) r.chop(1);
     return r;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
+#include <string_view>
 
 namespace consulta {
 
@@ -132,6 +134,25 @@ inline bool empiezaCon(QStringView texto, QStringView buscado)
     return true;
 }
 
+// Appends texto case-folded as QString::toCaseFolded folds it, ASCII inline.
+void plegar(const QString& texto, std::u16string& destino)
+{
+    const qsizetype n = texto.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = texto[i].unicode();
+        if (u < 128) {
+            destino.push_back(u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u);
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(texto[i + 1].unicode())) {
+            const char32_t r = QChar::toCaseFolded(QChar::surrogateToUcs4(u, texto[i + 1].unicode()));
+            destino.push_back(QChar::highSurrogate(r));
+            destino.push_back(QChar::lowSurrogate(r));
+            ++i;
+        } else {
+            destino.push_back(QChar::toCaseFolded(u));
+        }
+    }
+}
+
 }  // namespace
 
 int ModeloLista::buscar(int columna, QStringView valor) const
@@ -152,20 +173,32 @@ void ModeloLista::ordenar(int columna, Qt::SortOrder orden)
     if (columna < 0 || filas_.size() < 2) return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
 
-    // Folded keys once, then plain comparisons: a sort of 100 000 rows must not
-    // fold the same texts over and over.
+    // Folded keys once, all in one buffer, then plain comparisons: a sort of
+    // 100 000 rows must neither fold the same texts over and over nor allocate
+    // a key per row.
     const size_t c = static_cast<size_t>(columna);
-    std::vector<QString> claves(filas_.size());
+    size_t total = 0;
+    for (const Fila& f : filas_)
+        if (c < f.celdas.size()) total += static_cast<size_t>(f.celdas[c].size());
+    std::u16string plegado;
+    plegado.reserve(total);
+    std::vector<std::pair<size_t, size_t>> claves(filas_.size());
     for (size_t i = 0; i < filas_.size(); ++i) {
         const auto& celdas = filas_[i].celdas;
-        if (c < celdas.size()) claves[i] = celdas[c].toCaseFolded();
+        const size_t desde = plegado.size();
+        if (c < celdas.size()) plegar(celdas[c], plegado);
+        claves[i] = {desde, plegado.size() - desde};
     }
+    auto clave = [&](int i) {
+        const auto& [desde, largo] = claves[static_cast<size_t>(i)];
+        return std::u16string_view(plegado.data() + desde, largo);
+    };
     std::vector<int> perm(filas_.size());
     std::iota(perm.begin(), perm.end(), 0);
     if (orden == Qt::AscendingOrder)
-        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return claves[a] < claves[b]; });
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return clave(a) < clave(b); });
     else
-        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return claves[b] < claves[a]; });
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return clave(b) < clave(a); });
 
     std::vector<Fila> nuevas;
     nuevas.reserve(filas_.size());

@@ -686,3 +686,14 @@ TEST_F(ProveedorSqlite, VariantesComoLasDelCotejo)
         }
     }
 }
+
+// An amount as text: no trailing zeros, no point for whole amounts, the sign
+// in front, the extremes of the 64-bit count too.
+TEST(VariantMoneda, TextoSinCerosSobrantes)
+{
+    const struct { int64_t diezmilesimos; const char* texto; } casos[] = {
+        {0, "0"}, {10000, "1"}, {125000, "12.5"}, {500, "0.05"}, {1, "0.0001"}, {12345678, "1234.5678"},
+        {-125000, "-12.5"}, {-1, "-0.0001"}, {INT64_MAX, "922337203685477.5807"}, {INT64_MIN, "-922337203685477.5808"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(Variant::moneda(c.diezmilesimos).toText().toStdString(), c.texto) << c.diezmilesimos;
+}
