@@ -119,7 +119,10 @@ Variant Field::Value() const
     rs_->exigirAbierto();
     if (rs_->edicion_ != Recordset::Edicion::Ninguna) return rs_->edit_[static_cast<size_t>(indice_)];
     rs_->exigirFila();
-    return rs_->filas_[static_cast<size_t>(rs_->pos_)][static_cast<size_t>(indice_)];
+    const Fila& fila = rs_->filas_[static_cast<size_t>(rs_->pos_)];
+    // A row already let go of (soltarFilaActual) has no values left.
+    if (static_cast<size_t>(indice_) >= fila.size()) return Variant();
+    return fila[static_cast<size_t>(indice_)];
 }
 
 void Field::setValue(const Variant& v)
@@ -206,6 +209,13 @@ void Recordset::MoveFirst()
     exigirAbierto();
     if (edicion_ != Edicion::Ninguna) Update();
     pos_ = 0;
+}
+
+void Recordset::soltarFilaActual()
+{
+    exigirAbierto();
+    if (tipoCursor_ != adOpenForwardOnly || tipoBloqueo_ != adLockReadOnly || edicion_ != Edicion::Ninguna) return;
+    if (pos_ >= 0 && pos_ < static_cast<long>(filas_.size())) Fila().swap(filas_[static_cast<size_t>(pos_)]);
 }
 
 void Recordset::MoveNext()

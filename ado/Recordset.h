@@ -57,6 +57,10 @@ public:
     bool eof() const { return EOF_(); }
     void MoveFirst();
     void MoveNext();
+    // A reader that walks a forward-only, read-only recordset once lets go of
+    // each row after reading it, so a list of many rows is held once (in the
+    // list) and not twice. The row's fields read Empty afterwards.
+    void soltarFilaActual();
     long RecordCount() const;
 
     long FieldCount() const;

@@ -111,9 +111,15 @@ Destino destinoDe(const QString& texto)
 
 bool dialectoOracle(const QString& texto)
 {
+    // Asked before every statement, almost always of the same text.
+    thread_local QString ultimo;
+    thread_local bool respuesta = false;
+    if (!ultimo.isNull() && texto == ultimo) return respuesta;
     const TextoConexion t(texto);
-    return t.valor(QStringLiteral("Provider")).contains(QLatin1String("Ora"), Qt::CaseInsensitive)
-           || t.valor(QStringLiteral("Driver")).contains(QLatin1String("Oracle"), Qt::CaseInsensitive);
+    respuesta = t.valor(QStringLiteral("Provider")).contains(QLatin1String("Ora"), Qt::CaseInsensitive)
+                || t.valor(QStringLiteral("Driver")).contains(QLatin1String("Oracle"), Qt::CaseInsensitive);
+    ultimo = texto.isNull() ? QStringLiteral("") : texto;
+    return respuesta;
 }
 
 QString carpetaAplicacion()

@@ -7,24 +7,30 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
 
-QTemporaryDir* carpeta = nullptr;
+QString carpeta;
 
-// A database of n rows, created once per size.
+QByteArray rutaBase(int n) { return QFile::encodeName(carpeta + QStringLiteral("/lista%1.db").arg(n)); }
+
+// A database of n rows, created once per size (kept in PERMUTAL_BENCH_CARPETA
+// when it is set, so a measuring process need not make it).
 void prepararBase(int n)
 {
     static std::map<int, bool> hechas;
     const QString nombre = QStringLiteral("lista%1").arg(n);
-    if (!hechas[n]) {
+    if (!hechas[n] && !QFile::exists(QString::fromLocal8Bit(rutaBase(n)))) {
         sqlite3* db = nullptr;
-        const QByteArray ruta = QFile::encodeName(carpeta->filePath(nombre + QStringLiteral(".db")));
+        const QByteArray ruta = rutaBase(n);
+        QFile::remove(QString::fromLocal8Bit(ruta));
         sqlite3_open(ruta.constData(), &db);
         sqlite3_exec(db,
                      "CREATE TABLE T (NOMBRE VARCHAR(60) COLLATE NOCASE, CODIGO VARCHAR(10) COLLATE NOCASE,"
@@ -101,6 +107,78 @@ void BM_BuscarAlEscribir(benchmark::State& state)
 }
 BENCHMARK(BM_BuscarAlEscribir)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The bare engine reading the same rows: every column of every row as text.
+void BM_LecturaCruda(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    prepararBase(n);
+    sqlite3* db = nullptr;
+    sqlite3_open(rutaBase(n).constData(), &db);
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT NOMBRE, CODIGO, ZONA, IMPORTE FROM T", -1, &st, nullptr);
+        size_t bytes = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int k = 0; k < 4; ++k) {
+                benchmark::DoNotOptimize(sqlite3_column_text(st, k));
+                bytes += static_cast<size_t>(sqlite3_column_bytes(st, k));
+            }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_LecturaCruda)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Closing a list of n rows: the window and its rows let go of.
+void BM_ListaCierre(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    prepararBase(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<consulta::Lib_FrmCons3>();
+        w->SQL = QStringLiteral("SELECT NOMBRE, CODIGO, ZONA, IMPORTE FROM T");
+        w->OrdenarPorLwv = true;
+        w->cargar();
+        w->show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        w->hide();
+        w.reset();
+    }
+}
+BENCHMARK(BM_ListaCierre)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+long kilobytes(const char* clave)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith(clave)) return l.mid(static_cast<int>(strlen(clave))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+int memoria(int n)
+{
+    prepararBase(n);
+    const long antes = kilobytes("VmHWM:");
+    QElapsedTimer t;
+    {
+        consulta::Lib_FrmCons3 w;
+        w.SQL = QStringLiteral("SELECT NOMBRE, CODIGO, ZONA, IMPORTE FROM T");
+        w.OrdenarPorLwv = true;
+        w.cargar();
+        w.show();
+        QCoreApplication::processEvents();
+        w.hide();
+        t.start();
+    }
+    const double cierre = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    printf("filas %d: pico %ld KiB (antes de la lista %ld KiB), cierre %.1f ms\n", n, kilobytes("VmHWM:"), antes, cierre);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -108,8 +186,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    carpeta = &dir;
-    qputenv("PERMUTAL_CARPETA", dir.path().toUtf8());
+    carpeta = qEnvironmentVariableIsEmpty("PERMUTAL_BENCH_CARPETA") ? dir.path() : qEnvironmentVariable("PERMUTAL_BENCH_CARPETA");
+    qputenv("PERMUTAL_CARPETA", QFile::encodeName(carpeta));
+    // bench_lista --memoria N: one list of N rows shown and closed, then the
+    // process's peak resident size (VmHWM) and the closing time; run it in a
+    // process of its own, after the database exists.
+    if (argc == 3 && QLatin1String(argv[1]) == QLatin1String("--memoria")) return memoria(atoi(argv[2]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

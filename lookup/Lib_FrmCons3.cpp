@@ -481,6 +481,12 @@ void Lib_FrmCons3::Leer(long, long)
                 f.color = colorOle(velmora::TextoANumero(color));
             }
             filas.push_back(std::move(f));
+            rs_->soltarFilaActual();
+            // Into the list a block at a time, so the rows read are never held twice.
+            if (filas.size() == 4096) {
+                modelo_->agregarFilas(std::move(filas));
+                filas.clear();
+            }
             rs_->MoveNext();
             continue;
         } catch (const std::exception& e) {

@@ -12,11 +12,19 @@ ModeloLista::ModeloLista(QObject* parent) : QAbstractTableModel(parent)
     negrita_.setBold(true);
 }
 
+void ModeloLista::limpiarTodo()
+{
+    // Let go of the memory too: the next load may be much smaller.
+    std::vector<Renglon>().swap(filas_);
+    std::vector<Tramo>().swap(celdas_);
+    std::u16string().swap(texto_);
+}
+
 void ModeloLista::limpiarColumnas()
 {
     beginResetModel();
     titulos_.clear();
-    filas_.clear();
+    limpiarTodo();
     endResetModel();
 }
 
@@ -38,8 +46,23 @@ void ModeloLista::limpiarFilas()
 {
     if (filas_.empty()) return;
     beginResetModel();
-    filas_.clear();
+    limpiarTodo();
     endResetModel();
+}
+
+void ModeloLista::guardar(Fila&& f)
+{
+    Renglon r;
+    r.primera = static_cast<uint32_t>(celdas_.size());
+    r.cuantas = static_cast<uint32_t>(f.celdas.size());
+    r.marcada = f.marcada;
+    r.coloreada = f.coloreada;
+    r.color = f.color;
+    for (const QString& c : f.celdas) {
+        celdas_.push_back({static_cast<uint32_t>(texto_.size()), static_cast<uint32_t>(c.size())});
+        texto_.append(reinterpret_cast<const char16_t*>(c.constData()), static_cast<size_t>(c.size()));
+    }
+    filas_.push_back(r);
 }
 
 void ModeloLista::agregarFilas(std::vector<Fila>&& nuevas)
@@ -47,12 +70,8 @@ void ModeloLista::agregarFilas(std::vector<Fila>&& nuevas)
     if (nuevas.empty()) return;
     const int desde = filas();
     beginInsertRows(QModelIndex(), desde, desde + static_cast<int>(nuevas.size()) - 1);
-    if (filas_.empty()) {
-        filas_ = std::move(nuevas);
-    } else {
-        filas_.reserve(filas_.size() + nuevas.size());
-        std::move(nuevas.begin(), nuevas.end(), std::back_inserter(filas_));
-    }
+    filas_.reserve(filas_.size() + nuevas.size());
+    for (Fila& f : nuevas) guardar(std::move(f));
     endInsertRows();
 }
 
@@ -60,24 +79,39 @@ void ModeloLista::agregarFila(Fila f)
 {
     const int n = filas();
     beginInsertRows(QModelIndex(), n, n);
-    filas_.push_back(std::move(f));
+    guardar(std::move(f));
     endInsertRows();
+}
+
+QStringView ModeloLista::vistaCelda(int f, int c) const
+{
+    if (f < 0 || f >= filas() || c < 0) return {};
+    const Renglon& r = filas_[static_cast<size_t>(f)];
+    if (static_cast<uint32_t>(c) >= r.cuantas) return {};
+    const Tramo& t = celdas_[r.primera + static_cast<uint32_t>(c)];
+    return QStringView(texto_.data() + t.desde, static_cast<qsizetype>(t.largo));
 }
 
 QString ModeloLista::celda(int f, int c) const
 {
-    if (f < 0 || f >= filas() || c < 0) return QString();
-    const auto& celdas = filas_[static_cast<size_t>(f)].celdas;
-    if (c >= static_cast<int>(celdas.size())) return QString();
-    return celdas[static_cast<size_t>(c)];
+    return vistaCelda(f, c).toString();
 }
 
 void ModeloLista::fijarCelda(int f, int c, const QString& texto)
 {
     if (f < 0 || f >= filas() || c < 0) return;
-    auto& celdas = filas_[static_cast<size_t>(f)].celdas;
-    if (c >= static_cast<int>(celdas.size())) celdas.resize(static_cast<size_t>(c) + 1);
-    celdas[static_cast<size_t>(c)] = texto;
+    Renglon& r = filas_[static_cast<size_t>(f)];
+    if (static_cast<uint32_t>(c) >= r.cuantas) {
+        // The row grows: its cells move to the end (the old ones stay unused).
+        const uint32_t primera = static_cast<uint32_t>(celdas_.size());
+        for (uint32_t i = 0; i < r.cuantas; ++i) celdas_.push_back(celdas_[r.primera + i]);
+        celdas_.resize(primera + static_cast<uint32_t>(c) + 1);
+        r.primera = primera;
+        r.cuantas = static_cast<uint32_t>(c) + 1;
+    }
+    // The new text goes at the end; the old one is left unused until the next load.
+    celdas_[r.primera + static_cast<uint32_t>(c)] = {static_cast<uint32_t>(texto_.size()), static_cast<uint32_t>(texto.size())};
+    texto_.append(reinterpret_cast<const char16_t*>(texto.constData()), static_cast<size_t>(texto.size()));
     const QModelIndex i = index(f, c);
     emit dataChanged(i, i, {Qt::DisplayRole});
 }
@@ -135,7 +169,7 @@ inline bool empiezaCon(QStringView texto, QStringView buscado)
 }
 
 // Appends texto case-folded as QString::toCaseFolded folds it, ASCII inline.
-void plegar(const QString& texto, std::u16string& destino)
+void plegar(QStringView texto, std::u16string& destino)
 {
     const qsizetype n = texto.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -159,12 +193,8 @@ int ModeloLista::buscar(int columna, QStringView valor) const
 {
     if (columna < 0) return -1;
     const QStringView buscado = valor.trimmed();
-    const size_t c = static_cast<size_t>(columna);
-    for (size_t i = 0; i < filas_.size(); ++i) {
-        const auto& celdas = filas_[i].celdas;
-        const QStringView texto = c < celdas.size() ? QStringView(celdas[c]) : QStringView();
-        if (empiezaCon(texto, buscado)) return static_cast<int>(i);
-    }
+    for (int i = 0; i < filas(); ++i)
+        if (empiezaCon(vistaCelda(i, columna), buscado)) return i;
     return -1;
 }
 
@@ -176,17 +206,14 @@ void ModeloLista::ordenar(int columna, Qt::SortOrder orden)
     // Folded keys once, all in one buffer, then plain comparisons: a sort of
     // 100 000 rows must neither fold the same texts over and over nor allocate
     // a key per row.
-    const size_t c = static_cast<size_t>(columna);
     size_t total = 0;
-    for (const Fila& f : filas_)
-        if (c < f.celdas.size()) total += static_cast<size_t>(f.celdas[c].size());
+    for (int i = 0; i < filas(); ++i) total += static_cast<size_t>(vistaCelda(i, columna).size());
     std::u16string plegado;
     plegado.reserve(total);
     std::vector<std::pair<size_t, size_t>> claves(filas_.size());
     for (size_t i = 0; i < filas_.size(); ++i) {
-        const auto& celdas = filas_[i].celdas;
         const size_t desde = plegado.size();
-        if (c < celdas.size()) plegar(celdas[c], plegado);
+        plegar(vistaCelda(static_cast<int>(i), columna), plegado);
         claves[i] = {desde, plegado.size() - desde};
     }
     auto clave = [&](int i) {
@@ -200,7 +227,7 @@ void ModeloLista::ordenar(int columna, Qt::SortOrder orden)
     else
         std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return clave(b) < clave(a); });
 
-    std::vector<Fila> nuevas;
+    std::vector<Renglon> nuevas;
     nuevas.reserve(filas_.size());
     std::vector<int> nuevaPosicion(filas_.size());
     for (size_t i = 0; i < perm.size(); ++i) {
@@ -236,7 +263,7 @@ int ModeloLista::columnCount(const QModelIndex& parent) const
 QVariant ModeloLista::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= filas()) return {};
-    const Fila& f = filas_[static_cast<size_t>(index.row())];
+    const Renglon& f = filas_[static_cast<size_t>(index.row())];
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:

@@ -1,14 +1,17 @@
 #pragma once
 // Rows of the lookup list: one text per column (column 0 is the row's own text,
 // the others its sub-items), an optional check mark and an optional stock colour.
-// Kept as plain vectors so that a list of 100 000 rows costs one model, not one
-// widget item per cell.
+// Every cell's text lives in one buffer and each row is a few plain numbers, so
+// a list of 100 000 rows costs a handful of allocations, not one per cell: it
+// loads, sorts and closes in little time and memory.
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace consulta {
@@ -16,6 +19,7 @@ namespace consulta {
 class ModeloLista : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // A row as callers hand it in.
     struct Fila {
         std::vector<QString> celdas;
         bool marcada = false;
@@ -38,15 +42,16 @@ public:
     void agregarFilas(std::vector<Fila>&& filas);
     void agregarFila(Fila fila);
     int filas() const { return static_cast<int>(filas_.size()); }
-    const Fila& fila(int i) const { return filas_[static_cast<size_t>(i)]; }
     // Text of a cell; empty for a cell the row does not have.
     QString celda(int fila, int columna) const;
+    QStringView vistaCelda(int fila, int columna) const;
     void fijarCelda(int fila, int columna, const QString& texto);
 
     // --- Check marks --------------------------------------------------------------
     void fijarCasillas(bool si);
     bool casillas() const { return casillas_; }
     bool marcada(int fila) const { return filas_[static_cast<size_t>(fila)].marcada; }
+    bool coloreada(int fila) const { return filas_[static_cast<size_t>(fila)].coloreada; }
     void marcar(int fila, bool si);
     void marcarTodas(bool si);
     void invertirMarcas();
@@ -68,8 +73,25 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override { ordenar(column, order); }
 
 private:
+    // A row as kept: where its cells start in celdas_, and its marks.
+    struct Renglon {
+        uint32_t primera = 0;   // index of its first cell in celdas_
+        uint32_t cuantas = 0;   // cells it has
+        bool marcada = false;
+        bool coloreada = false;
+        QColor color;
+    };
+    struct Tramo {
+        uint32_t desde = 0;     // in texto_
+        uint32_t largo = 0;
+    };
+    void guardar(Fila&& f);
+    void limpiarTodo();
+
     std::vector<QString> titulos_;
-    std::vector<Fila> filas_;
+    std::vector<Renglon> filas_;
+    std::vector<Tramo> celdas_;
+    std::u16string texto_;
     bool casillas_ = false;
     QFont negrita_;
 };

@@ -274,7 +274,8 @@ TEST(DialectoSqlite, CotejoYCondicionDelIndice)
         return r;
     };
     const std::string vtc = "TC COLLATE NOCASE IN (" + lista({{"'OC'", 3}}, 4) + ")";
-    const std::string vid = "IDCOMPROBANTE COLLATE NOCASE IN (" + lista({{"'000100001204A'", 1}}, 13) + ")";
+    // One stored form: an equality, which SQLite seeks without building a table.
+    const std::string vid = "IDCOMPROBANTE COLLATE NOCASE = " + lista({{"'000100001204A'", 1}}, 13);
     const C casos[] = {
         // Equality seeks on both columns of a composite index.
         {"UPDATE C_MV_CPTE SET CUENTA='P1' WHERE TC='OC' AND IDCOMPROBANTE='000100001204A'",

@@ -697,3 +697,27 @@ TEST(VariantMoneda, TextoSinCerosSobrantes)
     };
     for (const auto& c : casos) EXPECT_EQ(Variant::moneda(c.diezmilesimos).toText().toStdString(), c.texto) << c.diezmilesimos;
 }
+
+// A reader that walks a forward-only, read-only recordset once lets go of each
+// row: the row reads Empty after it, the next rows keep their values. Any
+// other recordset keeps its rows (they may be read again or written back).
+TEST_F(ProveedorSqlite, FilaSoltadaSoloEnRecorridoDeLectura)
+{
+    const QString sql = QStringLiteral("SELECT NOMBRE FROM CLIENTES ORDER BY NOMBRE");
+    Recordset solo;
+    solo.Open(sql, &cnn_, adOpenForwardOnly, adLockReadOnly);
+    ASSERT_FALSE(solo.eof());
+    const QString primero = solo.Fields(0L).Value().toText();
+    solo.soltarFilaActual();
+    EXPECT_EQ(solo.Fields(0L).Value().tipo(), Variant::Tipo::Empty);
+    solo.MoveNext();
+    ASSERT_FALSE(solo.eof());
+    EXPECT_FALSE(solo.Fields(0L).Value().toText().isEmpty());
+
+    for (const auto& [cursor, bloqueo] : {std::pair{adOpenStatic, adLockReadOnly}, std::pair{adOpenForwardOnly, adLockOptimistic}}) {
+        Recordset rs;
+        rs.Open(sql, &cnn_, cursor, bloqueo);
+        rs.soltarFilaActual();
+        EXPECT_EQ(rs.Fields(0L).Value().toText(), primero) << cursor << "/" << bloqueo;
+    }
+}
