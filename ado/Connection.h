@@ -66,7 +66,8 @@ public:
 
     // For Recordset: runs a text and returns its rows (raises like Execute);
     // actualizable asks for the columns' origin (see Proveedor::ejecutar).
-    Resultado ejecutarInterno(const QString& sql, const char* op, long* afectadas, bool actualizable = false);
+    Resultado ejecutarInterno(const QString& sql, const char* op, long* afectadas, bool actualizable = false,
+                              const LectorFilas* lector = nullptr);
 
 private:
     void exigirAbierta() const;

@@ -6,6 +6,7 @@
 #include "Variant.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,12 @@ struct Resultado {
     std::vector<Fila> filas;
 };
 
+// Takes the rows of a read-only row set one by one as the engine gives them,
+// instead of their being kept in Resultado::filas: a reader that turns rows
+// into something of its own (a list of 100 000 rows) never holds them twice.
+// The columns are the row set's, as far as the engine has told them.
+using LectorFilas = std::function<void(const std::vector<Columna>& columnas, Fila&& fila)>;
+
 struct ParametrosConexion {
     QString texto;                 // the connection text as given to Open
     QString usuario;
@@ -56,7 +63,10 @@ public:
     // that produced one; afectadas receives the rows changed by the batch.
     // With actualizable the columns also say their base table, column and key
     // (what an updatable recordset needs to write back); read-only rows skip it.
-    virtual Resultado ejecutar(const QString& sql, long& afectadas, Errors& errores, bool actualizable) = 0;
+    // With a lector (read-only only) the rows go to it and Resultado::filas
+    // stays empty.
+    virtual Resultado ejecutar(const QString& sql, long& afectadas, Errors& errores, bool actualizable,
+                               const LectorFilas* lector = nullptr) = 0;
     virtual bool comenzar(Errors& errores) = 0;
     virtual bool confirmar(Errors& errores) = 0;
     virtual bool deshacer(Errors& errores) = 0;

@@ -362,8 +362,8 @@ QString atributoTexto(SQLHSTMT st, SQLUSMALLINT col, SQLUSMALLINT campo)
     return deW(buf, std::min<qsizetype>(largo / SQLSMALLINT(sizeof(SQLWCHAR)), 511));
 }
 
-// Reads the current row set of st whole into r.
-void leerFilas(SQLHSTMT st, SQLSMALLINT ncols, Resultado& r, Errors& errores)
+// Reads the current row set of st whole into r, or row by row into lector.
+void leerFilas(SQLHSTMT st, SQLSMALLINT ncols, Resultado& r, Errors& errores, const LectorFilas* lector = nullptr)
 {
     r.conFilas = true;
     r.columnas.clear();
@@ -416,7 +416,8 @@ void leerFilas(SQLHSTMT st, SQLSMALLINT ncols, Resultado& r, Errors& errores)
             }
             fila[i - 1] = v;
         }
-        r.filas.push_back(std::move(fila));
+        if (lector) (*lector)(r.columnas, std::move(fila));
+        else r.filas.push_back(std::move(fila));
     }
 }
 
@@ -575,7 +576,7 @@ public:
         enTransaccion_ = false;
     }
 
-    Resultado ejecutar(const QString& sql, long& afectadas, Errors& errores, bool actualizable) override
+    Resultado ejecutar(const QString& sql, long& afectadas, Errors& errores, bool actualizable, const LectorFilas* lector) override
     {
         Resultado r;
         afectadas = 0;
@@ -608,7 +609,7 @@ public:
                 SQLSMALLINT ncols = 0;
                 if (SQL_SUCCEEDED(SQLNumResultCols(st.h(), &ncols)) && ncols > 0) {
                     if (!conResultado) {
-                        leerFilas(st.h(), ncols, r, errores);
+                        leerFilas(st.h(), ncols, r, errores, actualizable ? nullptr : lector);
                         conResultado = true;
                     }
                 } else {

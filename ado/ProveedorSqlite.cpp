@@ -746,10 +746,15 @@ public:
         perdida_ = false;
     }
 
-    Resultado ejecutar(const QString& sql, long& afectadas, Errors& errores, bool actualizable) override
+    Resultado ejecutar(const QString& sql, long& afectadas, Errors& errores, bool actualizable, const LectorFilas* lector) override
     {
         afectadas = 0;
         Resultado r;
+        lector_ = actualizable ? nullptr : lector;
+        struct SinLector {
+            const LectorFilas*& l;
+            ~SinLector() { l = nullptr; }
+        } sinLector{lector_};
         if (!db_) {
             errores.Add(entrada(num::ConexionInvalida, descripcionClasica(num::ConexionInvalida), "08003", 0));
             return r;
@@ -1270,13 +1275,33 @@ private:
             }
         }
         armarTiempo();
+        // Expressions carry no declared type: their first value that is not
+        // NULL tells it (noted as the rows go by, for a reader keeps none).
+        std::vector<int> porConocer;
+        if (guardar)
+            for (int i = 0; i < ncols; ++i)
+                if (!(*tipos)[static_cast<size_t>(i)].conocido) {
+                    porConocer.push_back(i);
+                    Columna& c = r.columnas[static_cast<size_t>(i)];
+                    c.tipo = tipo::VarChar;
+                    c.tamano = 255;
+                }
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             if (!guardar) continue;
             Fila f;
             f.reserve(static_cast<size_t>(ncols));
             for (int i = 0; i < ncols; ++i) f.push_back(valorDe(st, i, (*tipos)[static_cast<size_t>(i)].tipo));
-            r.filas.push_back(std::move(f));
+            for (auto it = porConocer.begin(); it != porConocer.end();) {
+                const Variant& v = f[static_cast<size_t>(*it)];
+                if (v.isNull()) { ++it; continue; }
+                Columna& c = r.columnas[static_cast<size_t>(*it)];
+                if (v.tipo() == Variant::Tipo::Long) { c.tipo = tipo::Integer; c.tamano = 4; }
+                else if (v.tipo() == Variant::Tipo::Double) { c.tipo = tipo::Double; c.tamano = 8; }
+                it = porConocer.erase(it);
+            }
+            if (lector_) (*lector_)(r.columnas, std::move(f));
+            else r.filas.push_back(std::move(f));
         }
         sqlite3_progress_handler(db_, 0, nullptr, nullptr);
         if (rc != SQLITE_DONE) {
@@ -1289,22 +1314,6 @@ private:
             // sqlite3_changes; the total count has them.
             const sqlite3_int64 directos = sqlite3_changes64(db_);
             afectadas += static_cast<long>(directos > 0 ? directos : sqlite3_total_changes64(db_) - totalAntes);
-        }
-        if (guardar) {
-            // Expressions carry no declared type: their values tell it.
-            for (int i = 0; i < ncols; ++i) {
-                if ((*tipos)[static_cast<size_t>(i)].conocido) continue;
-                Columna& c = r.columnas[static_cast<size_t>(i)];
-                c.tipo = tipo::VarChar;
-                c.tamano = 255;
-                for (const Fila& f : r.filas) {
-                    const Variant& v = f[static_cast<size_t>(i)];
-                    if (v.isNull()) continue;
-                    if (v.tipo() == Variant::Tipo::Long) { c.tipo = tipo::Integer; c.tamano = 4; }
-                    else if (v.tipo() == Variant::Tipo::Double) { c.tipo = tipo::Double; c.tamano = 8; }
-                    break;
-                }
-            }
         }
     }
 
@@ -1425,6 +1434,7 @@ private:
     std::unordered_map<QString, std::vector<std::unique_ptr<Plan>>> planes_;
     std::deque<QString> orden_;
     sqlite3* db_ = nullptr;
+    const LectorFilas* lector_ = nullptr;   // during ejecutar: where read-only rows go
     QString ruta_;
     QString base_;
     dev_t dispositivo_ = 0;   // the opened file, to notice it moved

@@ -119,10 +119,7 @@ Variant Field::Value() const
     rs_->exigirAbierto();
     if (rs_->edicion_ != Recordset::Edicion::Ninguna) return rs_->edit_[static_cast<size_t>(indice_)];
     rs_->exigirFila();
-    const Fila& fila = rs_->filas_[static_cast<size_t>(rs_->pos_)];
-    // A row already let go of (soltarFilaActual) has no values left.
-    if (static_cast<size_t>(indice_) >= fila.size()) return Variant();
-    return fila[static_cast<size_t>(indice_)];
+    return rs_->filas_[static_cast<size_t>(rs_->pos_)][static_cast<size_t>(indice_)];
 }
 
 void Field::setValue(const Variant& v)
@@ -161,7 +158,8 @@ void Recordset::Open(const QString& origen, Connection* cnn, long tipoCursor, lo
     if (!cnn || cnn->State() != adStateOpen) throw falloClasico(num::ConexionInvalida, QStringLiteral("ADODB.Recordset"));
     tipoCursor_ = tipoCursor;
     tipoBloqueo_ = tipoBloqueo;
-    Resultado r = cnn->ejecutarInterno(origen, "open", nullptr, tipoBloqueo != adLockReadOnly);
+    const bool soloLectura = tipoBloqueo == adLockReadOnly;
+    Resultado r = cnn->ejecutarInterno(origen, "open", nullptr, !soloLectura, soloLectura && lector_ ? &lector_ : nullptr);
     // A text that returns no rows leaves the recordset closed, as ADO does.
     if (!r.conFilas) {
         cnn_ = cnn;
@@ -209,13 +207,6 @@ void Recordset::MoveFirst()
     exigirAbierto();
     if (edicion_ != Edicion::Ninguna) Update();
     pos_ = 0;
-}
-
-void Recordset::soltarFilaActual()
-{
-    exigirAbierto();
-    if (tipoCursor_ != adOpenForwardOnly || tipoBloqueo_ != adLockReadOnly || edicion_ != Edicion::Ninguna) return;
-    if (pos_ >= 0 && pos_ < static_cast<long>(filas_.size())) Fila().swap(filas_[static_cast<size_t>(pos_)]);
 }
 
 void Recordset::MoveNext()

@@ -57,10 +57,6 @@ public:
     bool eof() const { return EOF_(); }
     void MoveFirst();
     void MoveNext();
-    // A reader that walks a forward-only, read-only recordset once lets go of
-    // each row after reading it, so a list of many rows is held once (in the
-    // list) and not twice. The row's fields read Empty afterwards.
-    void soltarFilaActual();
     long RecordCount() const;
 
     long FieldCount() const;
@@ -82,6 +78,11 @@ public:
     // Fills the recordset from rows already read (Execute, OpenSchema).
     void abrirDesde(Resultado r, Connection* cnn, const QString& origen);
 
+    // A read-only Open hands its rows to lector as they are read, instead of
+    // keeping them: the recordset then opens with its columns and no row.
+    // For a reader that turns every row into something of its own at once.
+    void fijarLector(LectorFilas lector) { lector_ = std::move(lector); }
+
 private:
     friend class Field;
     enum class Edicion { Ninguna, Nueva, Cambio };
@@ -90,6 +91,7 @@ private:
     QString tablaDestino() const;
 
     Connection* cnn_ = nullptr;
+    LectorFilas lector_;
     bool abierto_ = false;
     QString origen_;
     long tipoCursor_ = adOpenForwardOnly;

@@ -360,7 +360,11 @@ void Lib_FrmCons3::cargar()
     if (paso([&] {
             db = &base();
             QString sentencia = SQL;   // the data routines may rewrite their copy
-            rs_.reset();
+            leidas_.vaciar();
+            indices_ = {};
+            falloLectura_.reset();
+            rs_ = std::make_shared<ado::Recordset>();
+            rs_->fijarLector([this](const std::vector<ado::Columna>& c, ado::Fila&& f) { recibirFila(c, std::move(f)); });
             db->AbrirRecordset(sentencia, rs_, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
         }, manejadorCarga) == Siguiente::Salir)
         return;
@@ -372,6 +376,8 @@ void Lib_FrmCons3::cargar()
         if (paso([&] { Encolumnar(); }, manejadorCarga) == Siguiente::Salir) return;
         if (paso([&] { Leer(); }, manejadorCarga) == Siguiente::Salir) return;
     } else {
+        // A statement that failed half way leaves no rows behind.
+        leidas_.vaciar();
         modelo_->limpiarColumnas();
     }
     // 9
@@ -437,66 +443,64 @@ void Lib_FrmCons3::Encolumnar()
     }
 }
 
+void Lib_FrmCons3::recibirFila(const std::vector<ado::Columna>& columnas, ado::Fila&& valores)
+{
+    const long n = static_cast<long>(valores.size());
+    if (n == 0) return;
+    try {
+        if (!indices_.listos) {
+            // Fields found by name once: a field the statement lacks is passed over.
+            auto indiceDe = [&](const QString& nombre) -> long {
+                for (size_t i = 0; i < columnas.size(); ++i)
+                    if (columnas[i].nombre.compare(nombre, CI) == 0) return static_cast<long>(i);
+                return -1;
+            };
+            indices_.devuelto = CheckBoxes ? indiceDe(CampoDevuelto.trimmed()) : -1;
+            indices_.punto = esArticulos_ ? indiceDe(QStringLiteral("PUNTOPEDIDO")) : -1;
+            indices_.stock = esArticulos_ ? indiceDe(QStringLiteral("Stock")) : -1;
+            indices_.colores = esArticulos_ && MuestraStock.trimmed().compare(QLatin1String("SI"), CI) == 0;
+            indices_.listos = true;
+        }
+        const ado::Variant* niveles[] = {&StkNivel1, &StkNivel2, &StkNivel3, &StkNivel4};
+        bool coloreada = false;
+        QColor color;
+        if (indices_.colores && indices_.punto >= 0 && indices_.stock >= 0 && indices_.punto < n && indices_.stock < n) {
+            const int64_t pp = valores[static_cast<size_t>(indices_.punto)].toCurrency();
+            const int64_t s = valores[static_cast<size_t>(indices_.stock)].toCurrency();
+            int nivel = 3;
+            if (pp == 0 && s > 0) nivel = 0;
+            else if (pp > 0 && s > pp) nivel = 1;
+            else if (pp > 0 && s < pp) nivel = 2;
+            const QString c = niveles[nivel]->toText();
+            if (!c.trimmed().isEmpty()) {
+                coloreada = true;
+                color = colorOle(velmora::TextoANumero(c));
+            }
+        }
+        bool marcada = false;
+        if (indices_.devuelto >= 0 && indices_.devuelto < n && !ValoresDefault.isEmpty()) {
+            const QString clave = velmora::CampoATexto(valores[static_cast<size_t>(indices_.devuelto)]).trimmed();
+            marcada = !clave.isEmpty() && ValoresDefault.contains(clave, CI);
+        }
+        leidas_.empezarFila(marcada, coloreada, color);
+        leidas_.agregarCelda(QStringView(velmora::CampoATexto(valores[0])).trimmed());
+        for (long i = 1; i < n; ++i) leidas_.agregarCelda(velmora::AjustaTexto(velmora::CampoATexto(valores[static_cast<size_t>(i)])));
+    } catch (const std::exception& e) {
+        // Reported once the reading is over: the engine is still stepping.
+        if (!falloLectura_) falloLectura_ = datos::comoFallo(e);
+    }
+}
+
 void Lib_FrmCons3::Leer(long, long)
 {
-    if (!rs_ || rs_->State() != 1 || rs_->eof()) return;
-    const long n = rs_->FieldCount();
-
-    // Fields found by name once: a field the statement lacks (3265) is passed over.
-    auto indiceDe = [&](const QString& nombre) -> long {
-        for (long i = 0; i < n; ++i)
-            if (rs_->Fields(i).Name().compare(nombre, CI) == 0) return i;
-        return -1;
-    };
-    const long iDevuelto = CheckBoxes ? indiceDe(CampoDevuelto.trimmed()) : -1;
-    const long iPunto = esArticulos_ ? indiceDe(QStringLiteral("PUNTOPEDIDO")) : -1;
-    const long iStock = esArticulos_ ? indiceDe(QStringLiteral("Stock")) : -1;
-    const bool conColores = esArticulos_ && MuestraStock.trimmed().compare(QLatin1String("SI"), CI) == 0;
-    const ado::Variant* niveles[] = {&StkNivel1, &StkNivel2, &StkNivel3, &StkNivel4};
-
-    std::vector<ModeloLista::Fila> filas;
-    while (!rs_->eof()) {
-        int r = 0;
-        try {
-            ModeloLista::Fila f;
-            f.celdas.reserve(static_cast<size_t>(n));
-            QString color;
-            if (esArticulos_ && iPunto >= 0 && iStock >= 0) {
-                const int64_t pp = rs_->Fields(iPunto).Value().toCurrency();
-                const int64_t s = rs_->Fields(iStock).Value().toCurrency();
-                int nivel = 3;
-                if (pp == 0 && s > 0) nivel = 0;
-                else if (pp > 0 && s > pp) nivel = 1;
-                else if (pp > 0 && s < pp) nivel = 2;
-                color = niveles[nivel]->toText();
-            }
-            f.celdas.push_back(velmora::CampoATexto(rs_->Fields(0L).Value()).trimmed());
-            if (iDevuelto >= 0 && !ValoresDefault.isEmpty()) {
-                const QString clave = velmora::CampoATexto(rs_->Fields(iDevuelto).Value()).trimmed();
-                f.marcada = !clave.isEmpty() && ValoresDefault.contains(clave, CI);
-            }
-            for (long i = 1; i < n; ++i) f.celdas.push_back(velmora::AjustaTexto(velmora::CampoATexto(rs_->Fields(i).Value())));
-            if (conColores && !color.trimmed().isEmpty()) {
-                f.coloreada = true;
-                f.color = colorOle(velmora::TextoANumero(color));
-            }
-            filas.push_back(std::move(f));
-            rs_->soltarFilaActual();
-            // Into the list a block at a time, so the rows read are never held twice.
-            if (filas.size() == 4096) {
-                modelo_->agregarFilas(std::move(filas));
-                filas.clear();
-            }
-            rs_->MoveNext();
-            continue;
-        } catch (const std::exception& e) {
-            r = datos::ReportaError(datos::comoFallo(e), std::nullopt, QStringLiteral("FORM_LOAD"));
-        }
-        if (r == 4) continue;
-        if (r != 5) break;
-        datos::pasoSilencioso([&] { rs_->MoveNext(); });
+    // The rows came while the statement ran (recibirFila): they go to the list
+    // in one piece, after its columns.
+    modelo_->agregarBloque(std::move(leidas_));
+    if (falloLectura_) {
+        const ado::Fallo f = *falloLectura_;
+        falloLectura_.reset();
+        datos::ReportaError(f, std::nullopt, QStringLiteral("FORM_LOAD"));
     }
-    modelo_->agregarFilas(std::move(filas));
 }
 
 void Lib_FrmCons3::CalcularAncho()

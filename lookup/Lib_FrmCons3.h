@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -126,6 +127,9 @@ private:
     void colocarCajas();
     QString valorColumna(int fila, int k) const;   // k 1-based column position
     datos::DB_Dll& base();
+    // Turns one row of the statement into a list row of leidas_, as the engine
+    // reads it: the rows are never held twice.
+    void recibirFila(const std::vector<ado::Columna>& columnas, ado::Fila&& valores);
 
     std::unique_ptr<ModeloLista> modelo_;
     QTreeView* lista_ = nullptr;
@@ -144,6 +148,14 @@ private:
     int indiceBusqueda_ = 0;
     bool descendente_ = false;              // next header click toggles this
     datos::RecordsetRef rs_;
+    // The rows read by the last Open, waiting for their columns (Leer).
+    BloqueFilas leidas_;
+    struct IndicesLectura {
+        bool listos = false;
+        long devuelto = -1, punto = -1, stock = -1;
+        bool colores = false;
+    } indices_;
+    std::optional<ado::Fallo> falloLectura_;
     std::unique_ptr<datos::DB_Dll> udbc_;   // the second data access object (UsarUDBC)
     bool descargada_ = false;
 };

@@ -12,12 +12,35 @@ ModeloLista::ModeloLista(QObject* parent) : QAbstractTableModel(parent)
     negrita_.setBold(true);
 }
 
-void ModeloLista::limpiarTodo()
+void BloqueFilas::empezarFila(bool marcada, bool coloreada, const QColor& color)
+{
+    Renglon r;
+    r.primera = static_cast<uint32_t>(celdas_.size());
+    r.marcada = marcada;
+    r.coloreada = coloreada;
+    r.color = color;
+    renglones_.push_back(r);
+}
+
+void BloqueFilas::agregarCelda(QStringView texto)
+{
+    if (renglones_.empty()) empezarFila();
+    celdas_.push_back({static_cast<uint32_t>(texto_.size()), static_cast<uint32_t>(texto.size())});
+    texto_.append(reinterpret_cast<const char16_t*>(texto.utf16()), static_cast<size_t>(texto.size()));
+    ++renglones_.back().cuantas;
+}
+
+void BloqueFilas::vaciar()
 {
     // Let go of the memory too: the next load may be much smaller.
-    std::vector<Renglon>().swap(filas_);
+    std::vector<Renglon>().swap(renglones_);
     std::vector<Tramo>().swap(celdas_);
     std::u16string().swap(texto_);
+}
+
+void ModeloLista::limpiarTodo()
+{
+    d_.vaciar();
 }
 
 void ModeloLista::limpiarColumnas()
@@ -44,7 +67,7 @@ QString ModeloLista::titulo(int columna) const
 
 void ModeloLista::limpiarFilas()
 {
-    if (filas_.empty()) return;
+    if (d_.renglones_.empty()) return;
     beginResetModel();
     limpiarTodo();
     endResetModel();
@@ -52,17 +75,32 @@ void ModeloLista::limpiarFilas()
 
 void ModeloLista::guardar(Fila&& f)
 {
-    Renglon r;
-    r.primera = static_cast<uint32_t>(celdas_.size());
-    r.cuantas = static_cast<uint32_t>(f.celdas.size());
-    r.marcada = f.marcada;
-    r.coloreada = f.coloreada;
-    r.color = f.color;
-    for (const QString& c : f.celdas) {
-        celdas_.push_back({static_cast<uint32_t>(texto_.size()), static_cast<uint32_t>(c.size())});
-        texto_.append(reinterpret_cast<const char16_t*>(c.constData()), static_cast<size_t>(c.size()));
+    d_.empezarFila(f.marcada, f.coloreada, f.color);
+    for (const QString& c : f.celdas) d_.agregarCelda(c);
+}
+
+void ModeloLista::agregarBloque(BloqueFilas&& b)
+{
+    if (b.vacio()) return;
+    const int desde = filas();
+    beginInsertRows(QModelIndex(), desde, desde + static_cast<int>(b.filas()) - 1);
+    if (d_.vacio()) {
+        d_ = std::move(b);
+    } else {
+        const auto celdas = static_cast<uint32_t>(d_.celdas_.size());
+        const auto texto = static_cast<uint32_t>(d_.texto_.size());
+        for (BloqueFilas::Renglon r : b.renglones_) {
+            r.primera += celdas;
+            d_.renglones_.push_back(r);
+        }
+        for (BloqueFilas::Tramo t : b.celdas_) {
+            t.desde += texto;
+            d_.celdas_.push_back(t);
+        }
+        d_.texto_ += b.texto_;
     }
-    filas_.push_back(r);
+    b.vaciar();
+    endInsertRows();
 }
 
 void ModeloLista::agregarFilas(std::vector<Fila>&& nuevas)
@@ -70,7 +108,7 @@ void ModeloLista::agregarFilas(std::vector<Fila>&& nuevas)
     if (nuevas.empty()) return;
     const int desde = filas();
     beginInsertRows(QModelIndex(), desde, desde + static_cast<int>(nuevas.size()) - 1);
-    filas_.reserve(filas_.size() + nuevas.size());
+    d_.renglones_.reserve(d_.renglones_.size() + nuevas.size());
     for (Fila& f : nuevas) guardar(std::move(f));
     endInsertRows();
 }
@@ -86,10 +124,9 @@ void ModeloLista::agregarFila(Fila f)
 QStringView ModeloLista::vistaCelda(int f, int c) const
 {
     if (f < 0 || f >= filas() || c < 0) return {};
-    const Renglon& r = filas_[static_cast<size_t>(f)];
+    const BloqueFilas::Renglon& r = d_.renglones_[static_cast<size_t>(f)];
     if (static_cast<uint32_t>(c) >= r.cuantas) return {};
-    const Tramo& t = celdas_[r.primera + static_cast<uint32_t>(c)];
-    return QStringView(texto_.data() + t.desde, static_cast<qsizetype>(t.largo));
+    return d_.vista(d_.celdas_[r.primera + static_cast<uint32_t>(c)]);
 }
 
 QString ModeloLista::celda(int f, int c) const
@@ -100,18 +137,18 @@ QString ModeloLista::celda(int f, int c) const
 void ModeloLista::fijarCelda(int f, int c, const QString& texto)
 {
     if (f < 0 || f >= filas() || c < 0) return;
-    Renglon& r = filas_[static_cast<size_t>(f)];
+    BloqueFilas::Renglon& r = d_.renglones_[static_cast<size_t>(f)];
     if (static_cast<uint32_t>(c) >= r.cuantas) {
         // The row grows: its cells move to the end (the old ones stay unused).
-        const uint32_t primera = static_cast<uint32_t>(celdas_.size());
-        for (uint32_t i = 0; i < r.cuantas; ++i) celdas_.push_back(celdas_[r.primera + i]);
-        celdas_.resize(primera + static_cast<uint32_t>(c) + 1);
+        const uint32_t primera = static_cast<uint32_t>(d_.celdas_.size());
+        for (uint32_t i = 0; i < r.cuantas; ++i) d_.celdas_.push_back(d_.celdas_[r.primera + i]);
+        d_.celdas_.resize(primera + static_cast<uint32_t>(c) + 1);
         r.primera = primera;
         r.cuantas = static_cast<uint32_t>(c) + 1;
     }
     // The new text goes at the end; the old one is left unused until the next load.
-    celdas_[r.primera + static_cast<uint32_t>(c)] = {static_cast<uint32_t>(texto_.size()), static_cast<uint32_t>(texto.size())};
-    texto_.append(reinterpret_cast<const char16_t*>(texto.constData()), static_cast<size_t>(texto.size()));
+    d_.celdas_[r.primera + static_cast<uint32_t>(c)] = {static_cast<uint32_t>(d_.texto_.size()), static_cast<uint32_t>(texto.size())};
+    d_.texto_.append(reinterpret_cast<const char16_t*>(texto.constData()), static_cast<size_t>(texto.size()));
     const QModelIndex i = index(f, c);
     emit dataChanged(i, i, {Qt::DisplayRole});
 }
@@ -120,27 +157,27 @@ void ModeloLista::fijarCasillas(bool si)
 {
     if (casillas_ == si) return;
     casillas_ = si;
-    if (!filas_.empty()) emit dataChanged(index(0, 0), index(filas() - 1, 0), {Qt::CheckStateRole});
+    if (!d_.renglones_.empty()) emit dataChanged(index(0, 0), index(filas() - 1, 0), {Qt::CheckStateRole});
 }
 
 void ModeloLista::marcar(int f, bool si)
 {
     if (f < 0 || f >= filas()) return;
-    filas_[static_cast<size_t>(f)].marcada = si;
+    d_.renglones_[static_cast<size_t>(f)].marcada = si;
     const QModelIndex i = index(f, 0);
     emit dataChanged(i, i, {Qt::CheckStateRole});
 }
 
 void ModeloLista::marcarTodas(bool si)
 {
-    for (auto& f : filas_) f.marcada = si;
-    if (!filas_.empty()) emit dataChanged(index(0, 0), index(filas() - 1, 0), {Qt::CheckStateRole});
+    for (auto& f : d_.renglones_) f.marcada = si;
+    if (!d_.renglones_.empty()) emit dataChanged(index(0, 0), index(filas() - 1, 0), {Qt::CheckStateRole});
 }
 
 void ModeloLista::invertirMarcas()
 {
-    for (auto& f : filas_) f.marcada = !f.marcada;
-    if (!filas_.empty()) emit dataChanged(index(0, 0), index(filas() - 1, 0), {Qt::CheckStateRole});
+    for (auto& f : d_.renglones_) f.marcada = !f.marcada;
+    if (!d_.renglones_.empty()) emit dataChanged(index(0, 0), index(filas() - 1, 0), {Qt::CheckStateRole});
 }
 
 namespace {
@@ -200,7 +237,7 @@ int ModeloLista::buscar(int columna, QStringView valor) const
 
 void ModeloLista::ordenar(int columna, Qt::SortOrder orden)
 {
-    if (columna < 0 || filas_.size() < 2) return;
+    if (columna < 0 || d_.renglones_.size() < 2) return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
 
     // Folded keys once, all in one buffer, then plain comparisons: a sort of
@@ -210,8 +247,8 @@ void ModeloLista::ordenar(int columna, Qt::SortOrder orden)
     for (int i = 0; i < filas(); ++i) total += static_cast<size_t>(vistaCelda(i, columna).size());
     std::u16string plegado;
     plegado.reserve(total);
-    std::vector<std::pair<size_t, size_t>> claves(filas_.size());
-    for (size_t i = 0; i < filas_.size(); ++i) {
+    std::vector<std::pair<size_t, size_t>> claves(d_.renglones_.size());
+    for (size_t i = 0; i < d_.renglones_.size(); ++i) {
         const size_t desde = plegado.size();
         plegar(vistaCelda(static_cast<int>(i), columna), plegado);
         claves[i] = {desde, plegado.size() - desde};
@@ -220,21 +257,21 @@ void ModeloLista::ordenar(int columna, Qt::SortOrder orden)
         const auto& [desde, largo] = claves[static_cast<size_t>(i)];
         return std::u16string_view(plegado.data() + desde, largo);
     };
-    std::vector<int> perm(filas_.size());
+    std::vector<int> perm(d_.renglones_.size());
     std::iota(perm.begin(), perm.end(), 0);
     if (orden == Qt::AscendingOrder)
         std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return clave(a) < clave(b); });
     else
         std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return clave(b) < clave(a); });
 
-    std::vector<Renglon> nuevas;
-    nuevas.reserve(filas_.size());
-    std::vector<int> nuevaPosicion(filas_.size());
+    std::vector<BloqueFilas::Renglon> nuevas;
+    nuevas.reserve(d_.renglones_.size());
+    std::vector<int> nuevaPosicion(d_.renglones_.size());
     for (size_t i = 0; i < perm.size(); ++i) {
         nuevaPosicion[static_cast<size_t>(perm[i])] = static_cast<int>(i);
-        nuevas.push_back(std::move(filas_[static_cast<size_t>(perm[i])]));
+        nuevas.push_back(std::move(d_.renglones_[static_cast<size_t>(perm[i])]));
     }
-    filas_ = std::move(nuevas);
+    d_.renglones_ = std::move(nuevas);
 
     // The selection follows its row.
     const QModelIndexList viejos = persistentIndexList();
@@ -263,7 +300,7 @@ int ModeloLista::columnCount(const QModelIndex& parent) const
 QVariant ModeloLista::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= filas()) return {};
-    const Renglon& f = filas_[static_cast<size_t>(index.row())];
+    const BloqueFilas::Renglon& f = d_.renglones_[static_cast<size_t>(index.row())];
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:

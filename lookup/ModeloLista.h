@@ -1,8 +1,7 @@
 #pragma once
 // Rows of the lookup list: one text per column (column 0 is the row's own text,
 // the others its sub-items), an optional check mark and an optional stock colour.
-// Every cell's text lives in one buffer and each row is a few plain numbers, so
-// a list of 100 000 rows costs a handful of allocations, not one per cell: it
+// A list of 100 000 rows costs a handful of allocations, not one per cell: it
 // loads, sorts and closes in little time and memory.
 #include <QAbstractTableModel>
 #include <QColor>
@@ -15,6 +14,37 @@
 #include <vector>
 
 namespace consulta {
+
+// Rows kept compactly: every cell's text in one buffer, each row a few
+// numbers. The list model keeps its rows in one; a reader may fill one apart
+// and hand it over whole.
+class BloqueFilas {
+public:
+    // Starts a row; its cells follow with agregarCelda.
+    void empezarFila(bool marcada = false, bool coloreada = false, const QColor& color = QColor());
+    void agregarCelda(QStringView texto);
+    size_t filas() const { return renglones_.size(); }
+    bool vacio() const { return renglones_.empty(); }
+    void vaciar();   // and lets go of the memory
+
+private:
+    friend class ModeloLista;
+    struct Renglon {
+        uint32_t primera = 0;   // index of its first cell in celdas_
+        uint32_t cuantas = 0;   // cells it has
+        bool marcada = false;
+        bool coloreada = false; // drawn bold in color
+        QColor color;
+    };
+    struct Tramo {
+        uint32_t desde = 0;     // in texto_
+        uint32_t largo = 0;
+    };
+    QStringView vista(const Tramo& t) const { return QStringView(texto_.data() + t.desde, static_cast<qsizetype>(t.largo)); }
+    std::vector<Renglon> renglones_;
+    std::vector<Tramo> celdas_;
+    std::u16string texto_;
+};
 
 class ModeloLista : public QAbstractTableModel {
     Q_OBJECT
@@ -41,7 +71,10 @@ public:
     // Appends many rows in one model notification.
     void agregarFilas(std::vector<Fila>&& filas);
     void agregarFila(Fila fila);
-    int filas() const { return static_cast<int>(filas_.size()); }
+    // Appends a block's rows in one notification (taking its buffers when the
+    // list is empty).
+    void agregarBloque(BloqueFilas&& bloque);
+    int filas() const { return static_cast<int>(d_.renglones_.size()); }
     // Text of a cell; empty for a cell the row does not have.
     QString celda(int fila, int columna) const;
     QStringView vistaCelda(int fila, int columna) const;
@@ -50,8 +83,8 @@ public:
     // --- Check marks --------------------------------------------------------------
     void fijarCasillas(bool si);
     bool casillas() const { return casillas_; }
-    bool marcada(int fila) const { return filas_[static_cast<size_t>(fila)].marcada; }
-    bool coloreada(int fila) const { return filas_[static_cast<size_t>(fila)].coloreada; }
+    bool marcada(int fila) const { return d_.renglones_[static_cast<size_t>(fila)].marcada; }
+    bool coloreada(int fila) const { return d_.renglones_[static_cast<size_t>(fila)].coloreada; }
     void marcar(int fila, bool si);
     void marcarTodas(bool si);
     void invertirMarcas();
@@ -73,25 +106,11 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override { ordenar(column, order); }
 
 private:
-    // A row as kept: where its cells start in celdas_, and its marks.
-    struct Renglon {
-        uint32_t primera = 0;   // index of its first cell in celdas_
-        uint32_t cuantas = 0;   // cells it has
-        bool marcada = false;
-        bool coloreada = false;
-        QColor color;
-    };
-    struct Tramo {
-        uint32_t desde = 0;     // in texto_
-        uint32_t largo = 0;
-    };
     void guardar(Fila&& f);
     void limpiarTodo();
 
     std::vector<QString> titulos_;
-    std::vector<Renglon> filas_;
-    std::vector<Tramo> celdas_;
-    std::u16string texto_;
+    BloqueFilas d_;
     bool casillas_ = false;
     QFont negrita_;
 };

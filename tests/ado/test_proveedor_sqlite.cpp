@@ -698,26 +698,38 @@ TEST(VariantMoneda, TextoSinCerosSobrantes)
     for (const auto& c : casos) EXPECT_EQ(Variant::moneda(c.diezmilesimos).toText().toStdString(), c.texto) << c.diezmilesimos;
 }
 
-// A reader that walks a forward-only, read-only recordset once lets go of each
-// row: the row reads Empty after it, the next rows keep their values. Any
-// other recordset keeps its rows (they may be read again or written back).
-TEST_F(ProveedorSqlite, FilaSoltadaSoloEnRecorridoDeLectura)
+// A read-only Open with a reader hands it every row in order, with the
+// columns, and opens with no row of its own; an updatable one keeps its rows
+// (they may be written back). A failing statement reaches the caller as before.
+TEST_F(ProveedorSqlite, LectorRecibeLasFilasSinGuardarlas)
 {
-    const QString sql = QStringLiteral("SELECT NOMBRE FROM CLIENTES ORDER BY NOMBRE");
-    Recordset solo;
-    solo.Open(sql, &cnn_, adOpenForwardOnly, adLockReadOnly);
-    ASSERT_FALSE(solo.eof());
-    const QString primero = solo.Fields(0L).Value().toText();
-    solo.soltarFilaActual();
-    EXPECT_EQ(solo.Fields(0L).Value().tipo(), Variant::Tipo::Empty);
-    solo.MoveNext();
-    ASSERT_FALSE(solo.eof());
-    EXPECT_FALSE(solo.Fields(0L).Value().toText().isEmpty());
+    const QString sql = QStringLiteral("SELECT NOMBRE, 1 + 1 AS DOS FROM CLIENTES ORDER BY NOMBRE");
+    std::vector<QString> esperadas;
+    for (auto rs = cnn_.Execute(sql); !rs->eof(); rs->MoveNext()) esperadas.push_back(rs->Fields(0L).Value().toText());
+    ASSERT_FALSE(esperadas.empty());
 
-    for (const auto& [cursor, bloqueo] : {std::pair{adOpenStatic, adLockReadOnly}, std::pair{adOpenForwardOnly, adLockOptimistic}}) {
-        Recordset rs;
-        rs.Open(sql, &cnn_, cursor, bloqueo);
-        rs.soltarFilaActual();
-        EXPECT_EQ(rs.Fields(0L).Value().toText(), primero) << cursor << "/" << bloqueo;
-    }
+    std::vector<QString> recibidas;
+    QString columnas;
+    Recordset leido;
+    leido.fijarLector([&](const std::vector<Columna>& c, Fila&& f) {
+        columnas = c.front().nombre + QLatin1Char('|') + c.back().nombre + QLatin1Char('|') + QString::number(c.back().tipo);
+        recibidas.push_back(f.front().toText());
+    });
+    leido.Open(sql, &cnn_, adOpenForwardOnly, adLockReadOnly);
+    EXPECT_EQ(recibidas, esperadas);
+    EXPECT_EQ(columnas, QStringLiteral("NOMBRE|DOS|%1").arg(tipo::Integer));
+    EXPECT_EQ(leido.State(), adStateOpen);
+    EXPECT_TRUE(leido.eof());
+    EXPECT_EQ(leido.Fields(1L).Type(), tipo::Integer);
+
+    recibidas.clear();
+    Recordset actualizable;
+    actualizable.fijarLector([&](const std::vector<Columna>&, Fila&& f) { recibidas.push_back(f.front().toText()); });
+    actualizable.Open(QStringLiteral("SELECT * FROM CLIENTES"), &cnn_, adOpenKeyset, adLockOptimistic);
+    EXPECT_TRUE(recibidas.empty());
+    EXPECT_FALSE(actualizable.eof());
+
+    Recordset fallido;
+    fallido.fijarLector([&](const std::vector<Columna>&, Fila&&) {});
+    EXPECT_THROW(fallido.Open(QStringLiteral("SELECT * FROM NO_EXISTE"), &cnn_, adOpenForwardOnly, adLockReadOnly), Fallo);
 }
