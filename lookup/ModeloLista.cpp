@@ -1,9 +1,8 @@
 #include "lookup/ModeloLista.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cstring>
 #include <string>
-#include <string_view>
 
 namespace consulta {
 
@@ -205,21 +204,27 @@ inline bool empiezaCon(QStringView texto, QStringView buscado)
     return true;
 }
 
-// Appends texto case-folded as QString::toCaseFolded folds it, ASCII inline.
-void plegar(QStringView texto, std::u16string& destino)
+// Appends texto case-folded as QString::toCaseFolded folds it, ASCII inline,
+// each UTF-16 unit as two bytes, high byte first: memcmp then orders the keys
+// as the units compare.
+void plegar(QStringView texto, std::string& destino)
 {
+    auto poner = [&](char16_t u) {
+        destino.push_back(static_cast<char>(u >> 8));
+        destino.push_back(static_cast<char>(u & 0xFF));
+    };
     const qsizetype n = texto.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = texto[i].unicode();
         if (u < 128) {
-            destino.push_back(u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u);
+            poner(u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u);
         } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(texto[i + 1].unicode())) {
             const char32_t r = QChar::toCaseFolded(QChar::surrogateToUcs4(u, texto[i + 1].unicode()));
-            destino.push_back(QChar::highSurrogate(r));
-            destino.push_back(QChar::lowSurrogate(r));
+            poner(QChar::highSurrogate(r));
+            poner(QChar::lowSurrogate(r));
             ++i;
         } else {
-            destino.push_back(QChar::toCaseFolded(u));
+            poner(QChar::toCaseFolded(u));
         }
     }
 }
@@ -244,25 +249,59 @@ void ModeloLista::ordenar(int columna, Qt::SortOrder orden)
     // 100 000 rows must neither fold the same texts over and over nor allocate
     // a key per row.
     size_t total = 0;
-    for (int i = 0; i < filas(); ++i) total += static_cast<size_t>(vistaCelda(i, columna).size());
-    std::u16string plegado;
+    for (int i = 0; i < filas(); ++i) total += 2 * static_cast<size_t>(vistaCelda(i, columna).size());
+    std::string plegado;
     plegado.reserve(total);
-    std::vector<std::pair<size_t, size_t>> claves(d_.renglones_.size());
+    struct Clave {
+        uint32_t desde, largo;
+    };
+    std::vector<Clave> claves(d_.renglones_.size());
     for (size_t i = 0; i < d_.renglones_.size(); ++i) {
         const size_t desde = plegado.size();
         plegar(vistaCelda(static_cast<int>(i), columna), plegado);
-        claves[i] = {desde, plegado.size() - desde};
+        claves[i] = {static_cast<uint32_t>(desde), static_cast<uint32_t>(plegado.size() - desde)};
     }
-    auto clave = [&](int i) {
-        const auto& [desde, largo] = claves[static_cast<size_t>(i)];
-        return std::u16string_view(plegado.data() + desde, largo);
+    // What every key begins with tells nothing: the first 8 bytes after it,
+    // as a number, order most pairs without reading the keys; equal keys keep
+    // their order (the row number decides), so the faster unstable sort gives
+    // the stable result.
+    const char* base = plegado.data();
+    size_t comun = claves.empty() ? 0 : claves[0].largo;
+    for (const Clave& k : claves) {
+        comun = std::min<size_t>(comun, k.largo);
+        size_t j = 0;
+        while (j < comun && base[k.desde + j] == base[claves[0].desde + j]) ++j;
+        comun = j;
+    }
+    comun &= ~size_t(1);   // whole UTF-16 units
+    struct Orden {
+        uint64_t prefijo;
+        int fila;
     };
-    std::vector<int> perm(d_.renglones_.size());
-    std::iota(perm.begin(), perm.end(), 0);
-    if (orden == Qt::AscendingOrder)
-        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return clave(a) < clave(b); });
-    else
-        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return clave(b) < clave(a); });
+    std::vector<Orden> prefijos(claves.size());
+    for (size_t i = 0; i < claves.size(); ++i) {
+        uint64_t p = 0;
+        for (size_t j = 0; j < 8; ++j) {
+            const size_t k = comun + j;
+            p = (p << 8) | (k < claves[i].largo ? static_cast<unsigned char>(base[claves[i].desde + k]) : 0u);
+        }
+        prefijos[i] = {p, static_cast<int>(i)};
+    }
+    auto menor = [&](const Orden& a, const Orden& b) {   // a's key before b's, ascending
+        if (a.prefijo != b.prefijo) return a.prefijo < b.prefijo ? -1 : 1;
+        const Clave& x = claves[static_cast<size_t>(a.fila)];
+        const Clave& y = claves[static_cast<size_t>(b.fila)];
+        const int c = std::memcmp(base + x.desde, base + y.desde, std::min(x.largo, y.largo));
+        if (c != 0) return c;
+        return x.largo == y.largo ? 0 : (x.largo < y.largo ? -1 : 1);
+    };
+    const bool ascendente = orden == Qt::AscendingOrder;
+    std::sort(prefijos.begin(), prefijos.end(), [&](const Orden& a, const Orden& b) {
+        const int c = ascendente ? menor(a, b) : menor(b, a);
+        return c != 0 ? c < 0 : a.fila < b.fila;
+    });
+    std::vector<int> perm(prefijos.size());
+    for (size_t i = 0; i < prefijos.size(); ++i) perm[i] = prefijos[i].fila;
 
     std::vector<BloqueFilas::Renglon> nuevas;
     nuevas.reserve(d_.renglones_.size());

@@ -256,3 +256,32 @@ TEST(ModeloListaConsulta, BusquedaPorComienzoSinMayusculasNiBlancos)
 }
 
 }  // namespace
+
+// The model's sort: case folded (Ñ and É too), a shorter key first, equal
+// keys in their order either way, keys that share a long beginning, and
+// rows with a missing cell.
+TEST(ModeloListaOrden, PlegadoEstableYPrefijosComunes)
+{
+    consulta::ModeloLista m;
+    m.agregarColumna(QStringLiteral("A"));
+    m.agregarColumna(QStringLiteral("B"));
+    const std::vector<std::pair<const char*, const char*>> filas = {
+        {"Cliente 000100b", "1"}, {"cliente 000100", "2"}, {"CLIENTE 000100B", "3"}, {"Cliente 000099", "4"},
+        {"ñandú", "5"}, {"ÑANDÚ", "6"}, {"nube", "7"}, {"élite", "8"}, {"", "9"}, {"Cliente 0001", "10"},
+    };
+    std::vector<consulta::ModeloLista::Fila> v;
+    for (const auto& [a, b] : filas) v.push_back({{QString::fromUtf8(a), QString::fromUtf8(b)}});
+    v.push_back({{}});   // no cells at all: an empty key
+    m.agregarFilas(std::move(v));
+    auto orden = [&] {
+        QStringList r;
+        for (int i = 0; i < m.filas(); ++i) r << m.celda(i, 1);
+        return r.join(QLatin1Char(','));
+    };
+    m.ordenar(0, Qt::AscendingOrder);
+    EXPECT_EQ(orden(), QStringLiteral("9,,4,10,2,1,3,7,8,5,6"));
+    m.ordenar(0, Qt::DescendingOrder);
+    EXPECT_EQ(orden(), QStringLiteral("5,6,8,7,1,3,2,10,4,9,"));
+    m.ordenar(1, Qt::AscendingOrder);
+    EXPECT_EQ(orden(), QStringLiteral(",1,10,2,3,4,5,6,7,8,9"));
+}
