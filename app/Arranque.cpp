@@ -3,6 +3,7 @@
 #include "BaseDemo.h"
 #include "FrmPermutal.h"
 #include "Inicio.h"
+#include "PrimerCuadro.h"
 #include "Sesion.h"
 
 #include "access/Acceso.h"
@@ -41,6 +42,8 @@ QString textoAyuda()
         "  --demo   crea la base de demostración PERMUTAL_DEMO.db (y KX_ESTADISTICAS.db) en la\n"
         "           carpeta de la aplicación si no existen, y arranca sobre ellas.\n"
         "  --help   muestra esta ayuda.\n"
+        "  --medir-arranque  sólo para medir: termina en cuanto la ventana principal se\n"
+        "           dibujó por primera vez (el tiempo de arranque hasta el primer cuadro).\n"
         "\n"
         "Variables de entorno:\n"
         "  PERMUTAL_CARPETA         carpeta de la aplicación (en lugar de la del programa):\n"
@@ -85,7 +88,9 @@ int arrancar(const QStringList& argumentos)
     const bool demo = argumentos.contains(QStringLiteral("--demo"));
     if (demo && !prepararDemo(err)) return 1;
     // The suite's menu passes the session as one text; a shell may split it at blanks.
-    QString linea = demo ? lineaComandosDemo() : argumentos.join(QLatin1Char(' '));
+    QStringList sesion = argumentos;
+    sesion.removeAll(QStringLiteral("--medir-arranque"));
+    QString linea = demo ? lineaComandosDemo() : sesion.join(QLatin1Char(' '));
     QString cadenaConexion;
     long cursor = ado::adUseClient;
     InicializaSistema(linea, cadenaConexion, cursor);
@@ -95,6 +100,7 @@ int arrancar(const QStringList& argumentos)
     // window is shown only once the session has its connection.
     FrmPermutal ventana;
     ventana.AplicaApariencia();
+    if (argumentos.contains(QStringLiteral("--medir-arranque"))) salirTrasPrimerCuadro(&ventana);
     ventana.show();
     return QApplication::exec();
 }
