@@ -1,6 +1,8 @@
 #pragma once
 // The program's main window: the purchase order to change, its current
 // supplier, the new supplier, and the commands F5 (lookup), F2 (save), Esc (exit).
+#include "CambioOC.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -78,9 +80,5 @@ private:
     int campoActual_ = 0;
     bool error_ = false;
 };
-
-// The classic Format(texto, "000…") of the branch and number: a number is
-// zero-padded to ancho digits, any other text is left as it is.
-QString FormatoCeros(const QString& texto, int ancho);
 
 }  // namespace app

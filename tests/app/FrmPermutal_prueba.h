@@ -41,6 +41,17 @@ const QString kOcCompartida2 = QStringLiteral("000100001216A");
 const QString kIrCompartido = QStringLiteral("000100000314X");
 const QString kOcCerrada = QStringLiteral("000100001201A");
 
+// A save's batch: the change's statements, then the history row appended to them.
+struct LoteGrabado {
+    QString cambio, historial;
+};
+inline LoteGrabado partirLote(const QString& lote)
+{
+    const qsizetype i = lote.indexOf(QStringLiteral("INSERT INTO PERMUTAL_HISTORIAL "));
+    if (i < 0) return {lote, QString()};
+    return {lote.left(i), lote.mid(i)};
+}
+
 struct Sentencia {
     QString op, sql, error;
 };
@@ -146,6 +157,7 @@ protected:
     {
         QApplication::setQuitOnLastWindowClosed(false);
         reiniciarSesion();
+        app::olvidarHistorial();
         QString error;
         ASSERT_TRUE(app::crearBaseDemo(base(), &error)) << error.toStdString();
         prepararBase();
@@ -234,6 +246,15 @@ protected:
         enter(letra());
     }
     void escribirOC(const QString& id) { escribirOC(id.mid(0, 4), id.mid(4, 8), id.mid(12, 1)); }
+    // Types the order and the supplier with keys, then F2.
+    void grabar(const QString& id, const QString& codigo)
+    {
+        escribirOC(id);
+        escribir(proveedor(), codigo);
+        enter(proveedor());
+        QTest::keyClick(proveedor(), Qt::Key_F2);
+        pendientes();
+    }
     QString columna(const QString& sql, const QStringList& valores = {}) const { return filasSqlite(base(), sql, valores).join(QLatin1Char(';')); }
     // Runs accion while a list window opens; cuandoAbra works it.
     void conLista(const std::function<void()>& accion, const std::function<void(consulta::Lib_FrmCons3*)>& cuandoAbra)
