@@ -258,9 +258,9 @@ bool registrarYEnviar(datos::DB_Dll& db, QString& lote, Registro& r, Conduccion&
     return true;
 }
 
-QString plural(long n, const char* uno, const char* varios)
+QString cuenta(long n, const char* que)
 {
-    return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? uno : varios);
+    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(que);
 }
 
 }  // namespace
@@ -375,10 +375,10 @@ std::optional<Alcance> contarAlcance(datos::DB_Dll& db, const QString& id)
 
 QString textoAlcance(const Alcance& a)
 {
-    QString s = QStringLiteral("Se cambiarán: cabecera, ") + plural(a.tareas, "tarea", "tareas") + QStringLiteral(", ")
-                + plural(a.observaciones, "observación", "observaciones") + QStringLiteral(", ") + plural(a.insumos, "insumo", "insumos");
+    QString s = QStringLiteral("Se cambiarán: cabecera, ") + cuenta(a.tareas, "tareas") + QStringLiteral(", ") + cuenta(a.observaciones, "observaciones")
+                + QStringLiteral(", ") + cuenta(a.insumos, "insumos");
     if (!a.ir.isEmpty()) {
-        s += QStringLiteral("; IR ") + a.ir + QStringLiteral(": ") + plural(a.filasStock, "fila de stock", "filas de stock");
+        s += QStringLiteral("; IR ") + a.ir + QStringLiteral(": ") + cuenta(a.filasStock, "filas de stock");
         if (a.otrasOC > 0) s += QStringLiteral(" (compartido con ") + QString::number(a.otrasOC) + QStringLiteral(" OC más)");
     }
     return s;
@@ -603,16 +603,16 @@ QStringList distintos(datos::DB_Dll& db, const Registro& cambio)
     const QString otra = QStringLiteral(" AND (CUENTA IS NULL OR CUENTA<>'") + datos::comillas(cambio.nuevo) + QStringLiteral("')");
     QStringList l;
     if (contar(db, QStringLiteral("C_MV_CPTE"), condicionOC(cambio.orden) + otra) > 0) l << QStringLiteral("la cabecera");
-    const char* nombres[][2] = {{"tarea", "tareas"}, {"observación", "observaciones"}, {"insumo", "insumos"}};
+    const char* nombres[] = {"tareas", "observaciones", "insumos"};
     for (int i = 0; i < 3; ++i) {
         const long n = contar(db, QLatin1String(kTablasCuenta[i]), condicionOC(cambio.orden) + otra);
-        if (n > 0) l << plural(n, nombres[i][0], nombres[i][1]);
+        if (n > 0) l << cuenta(n, nombres[i]);
     }
     if (cambio.stockMovido) {
         const long n = contar(db, QStringLiteral("V_MV_STOCK"),
                               condicionStock(cambio.ir, cambio.orden) + QStringLiteral(" AND (CUENTAPROVEEDOR IS NULL OR CUENTAPROVEEDOR<>'")
                                   + datos::comillas(cambio.nuevo) + QStringLiteral("')"));
-        if (n > 0) l << plural(n, "fila de stock del IR ", "filas de stock del IR ") + cambio.ir;
+        if (n > 0) l << cuenta(n, "filas de stock del IR ") + cambio.ir;
     }
     return l;
 }

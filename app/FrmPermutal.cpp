@@ -166,6 +166,12 @@ void FrmPermutal::crearControles()
     lblProv_->setObjectName(QStringLiteral("lblProv"));
     lblProv_->setFont(negrita);
     filas->addWidget(lblProv_, 3, 0, 1, 2);
+
+    // What F2 will touch, once the order and the supplier are both checked.
+    lblCambios_ = new QLabel(frame1);
+    lblCambios_->setObjectName(QStringLiteral("lblCambios"));
+    lblCambios_->setWordWrap(true);
+    filas->addWidget(lblCambios_, 4, 0, 1, 2);
     filas->setColumnStretch(1, 1);
 
     picture1_ = new CuadroProgreso(this);
@@ -346,9 +352,13 @@ void FrmPermutal::validarCampo(QLineEdit* campo)
     } else if (dataField == QLatin1String("LETRA")) {
         const QString id = campoPorNombre(QStringLiteral("SUCURSAL"))->text() + campoPorNombre(QStringLiteral("NUMERO"))->text()
                            + campoPorNombre(QStringLiteral("LETRA"))->text();
+        ocValida_ = false;
+        lblCambios_->clear();
         const OCPendiente oc = buscarOC(db, id);
         if (oc.existe) {
             lblDatos_->setText(QStringLiteral("Proveedor Actual: (") + oc.cuenta + QStringLiteral(") ") + oc.nombre);
+            ocValida_ = true;
+            mostrarAlcance();
         } else {
             lblDatos_->setText(QStringLiteral("..."));
             avisar(textos::OCInvalida);
@@ -356,6 +366,8 @@ void FrmPermutal::validarCampo(QLineEdit* campo)
         }
     } else if (dataField == QLatin1String("PROVEEDOR")) {
         lblProv_->setText(QStringLiteral("..."));
+        proveedorValido_ = false;
+        lblCambios_->clear();
         QString nombre;
         const QString mensaje = verificarProveedor(db, valor, &nombre);
         if (!mensaje.isEmpty()) {
@@ -364,7 +376,19 @@ void FrmPermutal::validarCampo(QLineEdit* campo)
             return;
         }
         lblProv_->setText(nombre);
+        proveedorValido_ = true;
+        mostrarAlcance();
     }
+}
+
+void FrmPermutal::mostrarAlcance()
+{
+    if (!ocValida_ || !proveedorValido_) return;
+    const QString id = campoPorNombre(QStringLiteral("SUCURSAL"))->text() + campoPorNombre(QStringLiteral("NUMERO"))->text()
+                       + campoPorNombre(QStringLiteral("LETRA"))->text();
+    // Only a help: a count that fails leaves the line empty.
+    const std::optional<Alcance> a = contarAlcance(datos::gDB(), id);
+    lblCambios_->setText(a ? textoAlcance(*a) : QString());
 }
 
 bool FrmPermutal::ValidaCampos()
@@ -450,6 +474,8 @@ void FrmPermutal::Grabar()
     for (const char* nombre : {"SUCURSAL", "NUMERO", "LETRA", "PROVEEDOR"}) campoPorNombre(QString::fromLatin1(nombre))->clear();
     lblDatos_->setText(QStringLiteral("..."));
     lblProv_->setText(QStringLiteral("..."));
+    lblCambios_->clear();
+    ocValida_ = proveedorValido_ = false;
     velmora::MsgBox(QStringLiteral("Proceso Finalizado"), velmora::botones::Informacion + velmora::botones::OK, QStringLiteral("Aviso al Usuario"));
 }
 

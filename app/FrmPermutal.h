@@ -40,6 +40,8 @@ public:
     QList<QObject*> controles() const;
     QLabel* lblDatos() const { return lblDatos_; }
     QLabel* lblProv() const { return lblProv_; }
+    // What F2 will change, under the supplier's name.
+    QLabel* lblCambios() const { return lblCambios_; }
     QToolBar* Toolbar1() const { return toolbar_; }
     QAction* boton(int indice) const;       // 1-based, as the toolbar's buttons
     CuadroProgreso* Picture1() const { return picture1_; }
@@ -68,17 +70,20 @@ private:
     void crearControles();
     QLineEdit* campoPorNombre(const QString& dataField) const;
     void validarCampo(QLineEdit* campo);
+    void mostrarAlcance();
     void avisar(const QString& texto);
     int indiceDe(const QObject* objeto) const;
 
     QList<QLineEdit*> campos_;
     QLabel* lblDatos_ = nullptr;
     QLabel* lblProv_ = nullptr;
+    QLabel* lblCambios_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QList<QAction*> botones_;
     CuadroProgreso* picture1_ = nullptr;
     int campoActual_ = 0;
     bool error_ = false;
+    bool ocValida_ = false, proveedorValido_ = false;
 };
 
 }  // namespace app
