@@ -639,8 +639,8 @@ Resultado deshacerCambio(datos::DB_Dll& db, const Registro& cambio, Conduccion& 
     }
     if (!c.paso([&] { cambiados = distintos(db, cambio); })) return resultado;
     if (!cambiados.isEmpty()) {
-        c.avisar(QStringLiteral("La OC ") + id + QStringLiteral(" cambió después de ese cambio: ") + cambiados.join(QStringLiteral(", "))
-                 + QStringLiteral(" ya no tienen el proveedor ") + cambio.nuevo + QStringLiteral(". El cambio no se deshace."));
+        c.avisar(QStringLiteral("La OC ") + id + QStringLiteral(" cambió después de ese cambio (sin el proveedor ") + cambio.nuevo + QStringLiteral(": ")
+                 + cambiados.join(QStringLiteral(", ")) + QStringLiteral("). El cambio no se deshace."));
         resultado.final = Final::Fallido;
         return resultado;
     }

@@ -2,10 +2,13 @@
 
 #include "Apariencia.h"
 #include "CambioOC.h"
+#include "FrmHistorial.h"
 #include "Inicio.h"
+#include "Lote.h"
 #include "Progreso.h"
 #include "Sesion.h"
 
+#include "banner/Dll_Display.h"
 #include "companion/Operador.h"
 #include "companion/Velmora2.h"
 #include "data/DB_Dll.h"
@@ -41,13 +44,17 @@ const QString kAtencion = QStringLiteral("Atención");
 constexpr long kAzul = 0xFF0000;   // classic colour value: blue in the high byte
 
 // Classic key codes the window reacts to.
-constexpr int kF2 = 113, kF5 = 116, kEsc = 27, kEnter = 13;
+constexpr int kF2 = 113, kF5 = 116, kF9 = 120, kEsc = 27, kEnter = 13;
+// Ctrl+L has no classic code of its own: the letter with the Ctrl bit.
+constexpr int kCtrlL = 0x200 | 'L';
 
 int codigoClasico(const QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_F2: return kF2;
     case Qt::Key_F5: return kF5;
+    case Qt::Key_F9: return kF9;
+    case Qt::Key_L: return e->modifiers() & Qt::ControlModifier ? kCtrlL : 0;
     case Qt::Key_Escape: return kEsc;
     case Qt::Key_Return:
     case Qt::Key_Enter: return kEnter;
@@ -276,6 +283,8 @@ bool FrmPermutal::Form_KeyDown(int tecla)
     case kF2: Grabar(); return true;
     case kF5: Consultar(); return true;
     case kEsc: Salir(); return true;
+    case kF9: Historial(); return true;
+    case kCtrlL: CambioPorLote(); return true;
     default: return false;
     }
 }
@@ -477,6 +486,55 @@ void FrmPermutal::Grabar()
     lblCambios_->clear();
     ocValida_ = proveedorValido_ = false;
     velmora::MsgBox(QStringLiteral("Proceso Finalizado"), velmora::botones::Informacion + velmora::botones::OK, QStringLiteral("Aviso al Usuario"));
+}
+
+// --- History and bulk changes ---------------------------------------------------------
+
+void FrmPermutal::Historial()
+{
+    FrmHistorial h(this);
+    if (!h.cargar()) return;
+    h.exec();
+}
+
+void FrmPermutal::CambioPorLote()
+{
+    const std::optional<QString> ruta = velmora::operador().ElegirArchivo(
+        {QStringLiteral("Cambio de proveedor por lote"), QStringLiteral("Archivos de cambios, una línea ORDEN;PROVEEDOR |*.*")});
+    if (ruta) CorrerLote(*ruta);
+}
+
+QList<ResultadoLote> FrmPermutal::CorrerLote(const QString& ruta)
+{
+    QString error;
+    const std::optional<QList<LineaLote>> lineas = leerLote(ruta, &error);
+    if (!lineas || lineas->isEmpty()) {
+        avisar(lineas ? QStringLiteral("El archivo ") + ruta + QStringLiteral(" no tiene ninguna línea ORDEN;PROVEEDOR.") : error);
+        return {};
+    }
+    OpcionesLote opciones;
+    opciones.irCompartido = velmora::MsgBox(QStringLiteral("Si el IR de alguna OC vino también de otras OC, ¿cambia también el proveedor de su stock?"),
+                                            velmora::botones::Pregunta + velmora::botones::SiNo, kAtencion)
+                            == velmora::respuesta::Si;
+    cartel::Dll_Display cartel;
+    cartel.CartelInicio(QStringLiteral("Cambio de proveedor por lote"), true);
+    const int total = static_cast<int>(lineas->size());
+    // Each update is also where a Cancelar is seen: the run stops before the next order.
+    const QList<ResultadoLote> resultados = procesarLote(datos::gDB(), *lineas, opciones, [&](int i, const LineaLote& l) {
+        bool cancelado = false;
+        cartel.CartelMostrar(cancelado, ado::Variant(QStringLiteral("OC ") + l.orden), ado::Variant(QStringLiteral("Proveedor ") + l.proveedor),
+                             ado::Variant(QStringLiteral("%1 de %2").arg(i + 1).arg(total)));
+        return !cancelado;
+    });
+    cartel.CartelCerrar();
+    const QString resumen = resumenLote(resultados, total, opciones);
+    const QString destino = rutaResultados(ruta);
+    if (velmora::MsgBox(resumen + CRLF + QStringLiteral("¿Guarda el resultado de cada línea en ") + destino + QStringLiteral("?"),
+                        velmora::botones::Pregunta + velmora::botones::SiNo, QStringLiteral("Aviso al Usuario"))
+            == velmora::respuesta::Si
+        && !guardarResultados(ruta, resultados, resumen))
+        avisar(QStringLiteral("No se pudo guardar el resultado en ") + destino + QLatin1Char('.'));
+    return resultados;
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 // The program's main window: the purchase order to change, its current
 // supplier, the new supplier, and the commands F5 (lookup), F2 (save), Esc (exit).
 #include "CambioOC.h"
+#include "Lote.h"
 
 #include <QList>
 #include <QString>
@@ -54,6 +55,13 @@ public:
     void Grabar();
     void Consultar();
     void Salir();
+    // F9: the history of changes, with its undo.
+    void Historial();
+    // Ctrl+L: asks for a file of changes and runs it.
+    void CambioPorLote();
+    // Runs a file of changes with the progress banner (Cancelar stops before
+    // the next order), shows the summary and offers to save each line's result.
+    QList<ResultadoLote> CorrerLote(const QString& ruta);
     void ValidaCampo(QLineEdit* campo);
     bool ValidaCampos();
     void Toolbar1_ButtonClick(int indice);

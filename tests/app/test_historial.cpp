@@ -4,8 +4,11 @@
 #include "FrmPermutal_prueba.h"
 
 #include "app/CambioOC.h"
+#include "app/FrmHistorial.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QTreeView>
 #include "companion/Velmora2.h"
 
 using namespace prueba;
@@ -132,6 +135,161 @@ TEST_F(HistorialSinPermiso, SeAvisaUnaVezYSeGuardaEnElArchivoLocal)
     ASSERT_EQ(lineas.size(), 2);
     EXPECT_TRUE(lineas[0].contains(QStringLiteral("\t") + kOcSinRecibir + QStringLiteral("\tP00007\tP00001\t")));
     EXPECT_TRUE(lineas[1].contains(QStringLiteral("\t") + kOcRecibidaSola + QStringLiteral("\tP00025\tP00003\t")));
+}
+
+// --- Undo -----------------------------------------------------------------------------
+
+const char* const kTablasOrden[] = {"C_MV_CPTE", "C_MV_CPTETAREAS", "C_MV_CPTE_OBSERV", "C_MV_CPTEINSUMOS", "MV_STOCK"};
+
+class Deshacer : public Historial {
+protected:
+    void prepararBase() override
+    {
+        // A header value that was NULL must come back as NULL.
+        ejecutarSqlite(base(), QStringLiteral("UPDATE C_MV_CPTE SET TELEFONO = NULL WHERE IDCOMPROBANTE = '000100001204A';"));
+    }
+    // Every row of the tables a change touches, whole.
+    QString tablasDeLaOrden() const
+    {
+        QString s;
+        for (const char* t : kTablasOrden) s += filasSqlite(base(), QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(QLatin1String(t))).join(QLatin1Char('\n'));
+        return s;
+    }
+    // The order moved to P00007 through the window.
+    void cambiar()
+    {
+        grabar(kOcRecibidaSola, QStringLiteral("P00007"));
+        ASSERT_EQ(op->mensajes().last(), QStringLiteral("Proceso Finalizado"));
+        op->llamadas.clear();
+    }
+    std::unique_ptr<app::FrmHistorial> historialCargado()
+    {
+        auto h = std::make_unique<app::FrmHistorial>();
+        EXPECT_TRUE(h->cargar());
+        return h;
+    }
+};
+
+TEST_F(Deshacer, DevuelveCadaColumnaTalComoEstaba)
+{
+    const QString antes = tablasDeLaOrden();
+    cambiar();
+    ASSERT_NE(tablasDeLaOrden(), antes);
+    // The supplier's own data changes meanwhile: the undo uses what was recorded.
+    ejecutarSqlite(base(), QStringLiteral("UPDATE VT_PROVEEDORES SET Razon_Social = 'Otro nombre', CALLE = 'Otra calle' WHERE CODIGO = 'P00025';"));
+    auto h = historialCargado();
+    ASSERT_EQ(h->modelo().filas(), 1);
+    EXPECT_EQ(h->modelo().celda(0, 1), kOcRecibidaSola);
+    op->respuestas = {velmora::respuesta::Si};
+    EXPECT_TRUE(h->deshacer(0));
+    const QStringList m = op->mensajes();
+    ASSERT_EQ(m.size(), 2) << m.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(m[0].startsWith(QStringLiteral("Este proceso devolverá la OC ") + kOcRecibidaSola + QStringLiteral(" del proveedor (P00007) al anterior (P00025)")));
+    EXPECT_TRUE(m[0].endsWith(QStringLiteral("\r\n¿Confirma?")));
+    EXPECT_EQ(op->llamadas[0].botones, velmora::botones::Pregunta + velmora::botones::SiNo);
+    EXPECT_EQ(op->llamadas[0].titulo, QStringLiteral("Atención"));
+    EXPECT_EQ(m[1], QStringLiteral("Proceso Finalizado"));
+    EXPECT_EQ(tablasDeLaOrden(), antes);
+
+    // The undo is in the history too, newest first, pointing at the change it undid.
+    ASSERT_EQ(h->modelo().filas(), 2);
+    EXPECT_EQ(h->cambio(0).deshace, h->cambio(1).clave);
+    EXPECT_EQ(h->cambio(0).anterior, QStringLiteral("P00007"));
+    EXPECT_EQ(h->cambio(0).nuevo, QStringLiteral("P00025"));
+    EXPECT_TRUE(h->cambio(0).stockMovido);
+}
+
+TEST_F(Deshacer, SeNiegaSiLaOrdenCambioONoSeConfirma)
+{
+    struct Caso {
+        const char* nombre;
+        QString despues, vuelta;  // what happens to the order after the change, and back
+        std::vector<int> respuestas;
+        QString mensaje;          // empty: the question was answered No
+    };
+    const Caso casos[] = {
+        {"otra tarea", QStringLiteral("UPDATE C_MV_CPTETAREAS SET CUENTA = 'P00009' WHERE IDCOMPROBANTE = '000100001204A' AND RENGLON = 1;"),
+         QStringLiteral("UPDATE C_MV_CPTETAREAS SET CUENTA = 'P00007' WHERE IDCOMPROBANTE = '000100001204A';"), {},
+         QStringLiteral("La OC 000100001204A cambió después de ese cambio (sin el proveedor P00007: 1 tareas). El cambio no se deshace.")},
+        {"otro stock", QStringLiteral("UPDATE MV_STOCK SET CUENTAPROVEEDOR = 'P00009' WHERE IDCOMPROBANTE = '000100000304X';"),
+         QStringLiteral("UPDATE MV_STOCK SET CUENTAPROVEEDOR = 'P00007' WHERE IDCOMPROBANTE = '000100000304X';"), {},
+         QStringLiteral("La OC 000100001204A cambió después de ese cambio (sin el proveedor P00007: 2 filas de stock del IR 000100000304X). "
+                        "El cambio no se deshace.")},
+        {"otra cabecera", QStringLiteral("UPDATE C_MV_CPTE SET CUENTA = 'P00001' WHERE IDCOMPROBANTE = '000100001204A';"),
+         QStringLiteral("UPDATE C_MV_CPTE SET CUENTA = 'P00007' WHERE IDCOMPROBANTE = '000100001204A';"), {},
+         QStringLiteral("La OC 000100001204A cambió después de ese cambio (sin el proveedor P00007: la cabecera). El cambio no se deshace.")},
+        {"cerrada", QStringLiteral("UPDATE C_MV_CPTE SET ESTADO = 'C' WHERE IDCOMPROBANTE = '000100001204A';"),
+         QStringLiteral("UPDATE C_MV_CPTE SET ESTADO = 'P' WHERE IDCOMPROBANTE = '000100001204A';"), {},
+         QStringLiteral("La OC 000100001204A ya no está pendiente: el cambio no se deshace.")},
+        {"No", QString(), QString(), {velmora::respuesta::No}, QString()},
+    };
+    cambiar();
+    const QString cambiada = tablasDeLaOrden();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        if (!c.despues.isEmpty()) ejecutarSqlite(base(), c.despues);
+        const QByteArray antes = huellaBase(base());
+        auto h = historialCargado();
+        op->llamadas.clear();
+        op->respuestas.assign(c.respuestas.begin(), c.respuestas.end());
+        EXPECT_FALSE(h->deshacer(0));
+        ASSERT_EQ(op->llamadas.size(), 1u);
+        if (c.mensaje.isEmpty()) {
+            EXPECT_EQ(op->llamadas[0].botones, velmora::botones::Pregunta + velmora::botones::SiNo);
+        } else {
+            EXPECT_EQ(op->llamadas[0].texto.toStdString(), c.mensaje.toStdString());
+            EXPECT_EQ(op->llamadas[0].botones, velmora::botones::Critico);
+        }
+        EXPECT_EQ(huellaBase(base()), antes);
+        // The order back as the change left it, for the next case.
+        if (!c.vuelta.isEmpty()) ejecutarSqlite(base(), c.vuelta);
+        EXPECT_EQ(tablasDeLaOrden(), cambiada);
+    }
+}
+
+TEST_F(Deshacer, F9AbreElHistorialYLaBusquedaFiltra)
+{
+    datos::gUsuarioLogeado = QStringLiteral("MARTA");
+    cambiar();
+    datos::gUsuarioLogeado = QStringLiteral("JUAN");
+    grabar(kOcSinRecibir, QStringLiteral("P00001"));
+    bool abierto = false;
+    std::function<void()> vigilar = [&] {
+        auto* h = qobject_cast<app::FrmHistorial*>(QApplication::activeModalWidget());
+        if (!h) {
+            QTimer::singleShot(10, vigilar);
+            return;
+        }
+        abierto = true;
+        EXPECT_EQ(h->windowTitle(), QStringLiteral("Historial de cambios"));
+        // Newest first.
+        ASSERT_EQ(h->modelo().filas(), 2);
+        EXPECT_EQ(h->modelo().celda(0, 1), kOcSinRecibir);
+        struct Busqueda {
+            QString texto;
+            QStringList ordenes;
+        };
+        const Busqueda busquedas[] = {
+            {QStringLiteral("1204"), {kOcRecibidaSola}},
+            {QStringLiteral("marta"), {kOcRecibidaSola}},
+            {QStringLiteral("P00001"), {kOcSinRecibir}},
+            {QStringLiteral("P00007"), {kOcSinRecibir, kOcRecibidaSola}},
+            {QStringLiteral("nada de esto"), {}},
+            {QString(), {kOcSinRecibir, kOcRecibidaSola}},
+        };
+        for (const Busqueda& b : busquedas) {
+            h->busqueda()->setText(b.texto);
+            QStringList vistas;
+            for (int i = 0; i < h->modelo().filas(); ++i) vistas << h->modelo().celda(i, 1);
+            EXPECT_EQ(vistas, b.ordenes) << b.texto.toStdString();
+        }
+        QTest::keyClick(h, Qt::Key_Escape);
+    };
+    QTimer::singleShot(0, vigilar);
+    QTest::keyClick(sucursal(), Qt::Key_F9);
+    pendientes();
+    vigilar = [] {};
+    EXPECT_TRUE(abierto);
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include "FrmPermutal_prueba.h"
 
 #include "app/Lote.h"
+#include "banner/Lbf_CtrlDisplay.h"
 #include "companion/Cp1252.h"
 
 #include <QProcess>
+#include <QPushButton>
+#include <QTimer>
 #include <QTextStream>
 
 using namespace prueba;
@@ -148,6 +151,60 @@ TEST_F(Lote, ElIRCompartidoSigueLaOpcion)
     }
     // Nobody was asked anything.
     EXPECT_TRUE(op->llamadas.empty()) << op->mensajes().join(QLatin1Char('\n')).toStdString();
+}
+
+cartel::Lbf_CtrlDisplay* cartelAbierto()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<cartel::Lbf_CtrlDisplay*>(w); c && c->isVisible()) return c;
+    return nullptr;
+}
+
+TEST_F(Lote, CtrlLConCancelarSeDetieneEntreOrdenes)
+{
+    QStringList lineas;
+    for (int n = 1; n <= kOrdenesNuevas; ++n) lineas << ordenNueva(n) + QStringLiteral(";P00002");
+    const QString ruta = carpeta.archivo(QStringLiteral("lote.txt"));
+    {
+        QFile f(ruta);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lineas.join(QLatin1Char('\n')).toUtf8());
+    }
+    op->archivos = {ruta};
+    op->respuestas = {velmora::respuesta::No, velmora::respuesta::Si};
+    // Cancelar pressed while the banner shows the first order.
+    QString titulo, primeraLinea;
+    std::function<void()> cancelar = [&] {
+        cartel::Lbf_CtrlDisplay* c = cartelAbierto();
+        if (!c) {
+            QTimer::singleShot(0, cancelar);
+            return;
+        }
+        titulo = c->windowTitle();
+        primeraLinea = c->LblCtrol(0)->text();
+        QTest::mouseClick(c->CmdDisplayCancelar(), Qt::LeftButton);
+    };
+    QTimer::singleShot(0, cancelar);
+    QTest::keyClick(sucursal(), Qt::Key_L, Qt::ControlModifier);
+    pendientes();
+    cancelar = [] {};
+
+    EXPECT_EQ(titulo, QStringLiteral("Cambio de proveedor por lote"));
+    EXPECT_EQ(primeraLinea, QStringLiteral("OC ") + ordenNueva(1));
+    EXPECT_EQ(cartelAbierto(), nullptr);
+    ASSERT_EQ(op->llamadas.size(), 3u) << op->mensajes().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(op->llamadas[0].tipo, velmora::OperadorGuionado::Llamada::Tipo::Archivo);
+    EXPECT_EQ(op->llamadas[2].texto, QStringLiteral("Órdenes: 47. Cambiadas: 1. Con error: 0. Sin procesar: 46.\r\n¿Guarda el resultado de cada línea en ")
+                                         + app::rutaResultados(ruta) + QStringLiteral("?"));
+    // The order in progress was finished whole; none after it was touched.
+    EXPECT_EQ(columna(QStringLiteral("SELECT IDCOMPROBANTE || CUENTA FROM C_MV_CPTE WHERE IDCOMPROBANTE LIKE '0009%' AND CUENTA <> 'P00001'")),
+              ordenNueva(1) + QStringLiteral("P00002"));
+    EXPECT_EQ(columna(QStringLiteral("SELECT CUENTA FROM C_MV_CPTETAREAS WHERE IDCOMPROBANTE=?"), {ordenNueva(1)}), QStringLiteral("P00002"));
+    EXPECT_EQ(columna(QStringLiteral("SELECT COUNT(*) FROM PERMUTAL_HISTORIAL")), QStringLiteral("1"));
+    QFile resultado(app::rutaResultados(ruta));
+    ASSERT_TRUE(resultado.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(resultado.readAll()),
+              ordenNueva(1) + QStringLiteral(";P00002;OK\r\nÓrdenes: 47. Cambiadas: 1. Con error: 0. Sin procesar: 46.\r\n"));
 }
 
 }  // namespace
