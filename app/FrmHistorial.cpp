@@ -67,7 +67,7 @@ FrmHistorial::FrmHistorial(QWidget* parent) : QDialog(parent), modelo_(std::make
     connect(busqueda_, &QLineEdit::textChanged, this, &FrmHistorial::filtrar);
     connect(deshacer_, &QPushButton::clicked, this, [this] { deshacerSeleccionado(); });
     connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
-    resize(820, 360);
+    resize(900, 340);
 }
 
 FrmHistorial::~FrmHistorial() = default;
