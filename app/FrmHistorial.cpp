@@ -3,6 +3,7 @@
 #include "companion/Operador.h"
 #include "data/Pasos.h"
 #include "data/Sesion.h"
+#include "lookup/Lib_FrmCons3.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -40,16 +41,7 @@ FrmHistorial::FrmHistorial(QWidget* parent) : QDialog(parent), modelo_(std::make
     fila->addWidget(busqueda_, 1);
     raiz->addLayout(fila);
 
-    lista_ = new QTreeView(this);
-    lista_->setObjectName(QStringLiteral("ListView1"));
-    lista_->setRootIsDecorated(false);
-    lista_->setUniformRowHeights(true);
-    lista_->setItemsExpandable(false);
-    lista_->setAllColumnsShowFocus(true);
-    lista_->setSelectionMode(QAbstractItemView::SingleSelection);
-    lista_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lista_->setModel(modelo_.get());
+    lista_ = consulta::nuevaVistaLista(this, modelo_.get());
     lista_->header()->setStretchLastSection(true);
     for (const char* t : kTitulos) modelo_->agregarColumna(QString::fromUtf8(t));
     raiz->addWidget(lista_, 1);

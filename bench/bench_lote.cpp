@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <sqlite3.h>
@@ -90,10 +91,12 @@ long contar(const QString& ruta, const char* sql)
     return n;
 }
 
-void informar(const char* que, int ordenes, qint64 ms, const QString& ruta)
+// Wall time, and the process's own processor time (what the disk's syncs do not blur).
+void informar(const char* que, int ordenes, qint64 ms, double cpu, const QString& ruta)
 {
-    std::printf("%-28s %6d órdenes  %8.1f s  %8.1f órdenes/s  (historial: %ld filas, movidas: %ld)\n", que, ordenes, ms / 1000.0, ordenes * 1000.0 / ms,
-                contar(ruta, "SELECT COUNT(*) FROM PERMUTAL_HISTORIAL"), contar(ruta, "SELECT COUNT(*) FROM C_MV_CPTE WHERE IDCOMPROBANTE LIKE '0007%' AND CUENTA <> 'P00009'"));
+    std::printf("%-22s %6d órdenes  %7.1f s  %7.1f órdenes/s  %6.3f ms de CPU por orden  (historial: %ld filas, movidas: %ld)\n", que, ordenes, ms / 1000.0,
+                ordenes * 1000.0 / ms, cpu * 1000.0 / ordenes, contar(ruta, "SELECT COUNT(*) FROM PERMUTAL_HISTORIAL"),
+                contar(ruta, "SELECT COUNT(*) FROM C_MV_CPTE WHERE IDCOMPROBANTE LIKE '0007%' AND CUENTA <> 'P00009'"));
     std::fflush(stdout);
 }
 
@@ -128,8 +131,9 @@ int main(int argc, char** argv)
         QTextStream out(&salida), err(&errores);
         QElapsedTimer reloj;
         reloj.start();
+        const std::clock_t cpu = std::clock();
         const int estado = app::correrLote(archivo, {}, out, err);
-        informar("permutal --lote", ordenes, reloj.elapsed(), baseLote);
+        informar("permutal --lote", ordenes, reloj.elapsed(), double(std::clock() - cpu) / CLOCKS_PER_SEC, baseLote);
         if (estado != 0) std::fprintf(stderr, "--lote terminó con %d\n%s\n", estado, qPrintable(errores));
     }
 
@@ -141,6 +145,7 @@ int main(int argc, char** argv)
         ventana.show();
         QElapsedTimer reloj;
         reloj.start();
+        const std::clock_t cpu = std::clock();
         for (int n = 1; n <= ordenes; ++n) {
             const QString id = orden(n);
             ventana.TxtFields(0)->setText(proveedorPara(n));
@@ -150,7 +155,7 @@ int main(int argc, char** argv)
             ventana.Grabar();
             operador->llamadas.clear();
         }
-        informar("F2 orden por orden", ordenes, reloj.elapsed(), baseVentana);
+        informar("F2 orden por orden", ordenes, reloj.elapsed(), double(std::clock() - cpu) / CLOCKS_PER_SEC, baseVentana);
     }
     return 0;
 }

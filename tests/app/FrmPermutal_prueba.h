@@ -151,6 +151,43 @@ inline QStringList filasSqlite(const QString& ruta, const QString& sql, const QS
     return filas;
 }
 
+// The line that tells what F2 will change, from the plain engine's counts on a
+// database file (the session's, or the one behind the TDS test server).
+inline QString alcanceEsperado(const QString& archivo, const QString& id, const QString& ir, const QString& compartido)
+{
+    auto contar = [&](const QString& sql, const QStringList& valores) { return filasSqlite(archivo, sql, valores).value(0); };
+    QStringList n;
+    for (const char* t : {"C_MV_CPTETAREAS", "C_MV_CPTE_OBSERV", "C_MV_CPTEINSUMOS"})
+        n << contar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE TC='OC' AND IDCOMPROBANTE=?").arg(QLatin1String(t)), {id});
+    QString s = QStringLiteral("Se cambiarán: cabecera, %1 tareas, %2 observaciones, %3 insumos").arg(n[0], n[1], n[2]);
+    if (!ir.isEmpty())
+        s += QStringLiteral("; IR ") + ir + QStringLiteral(": ")
+             + contar(QStringLiteral("SELECT COUNT(*) FROM MV_STOCK WHERE TC='IR' AND IDCOMPROBANTE=? AND IDCOMPROBANTE_ORIGEN=?"), {ir, id})
+             + QStringLiteral(" filas de stock") + compartido;
+    return s;
+}
+
+// Every row of the tables a supplier change touches, whole, read from a database file.
+inline QString tablasDeLaOrden(const QString& archivo)
+{
+    QString s;
+    for (const char* t : {"C_MV_CPTE", "C_MV_CPTETAREAS", "C_MV_CPTE_OBSERV", "C_MV_CPTEINSUMOS", "MV_STOCK"})
+        s += filasSqlite(archivo, QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(QLatin1String(t))).join(QLatin1Char('\n'));
+    return s;
+}
+
+// The demo orders whose preview the tests check: never received, received
+// alone, received in a report shared with another order.
+struct CasoAlcance {
+    QString id, ir, compartido;
+};
+inline std::vector<CasoAlcance> casosAlcance()
+{
+    return {{kOcSinRecibir, QString(), QString()},
+            {kOcRecibidaSola, kIrSolo, QString()},
+            {kOcCompartida1, kIrCompartido, QStringLiteral(" (compartido con 1 OC más)")}};
+}
+
 class VentanaPrueba : public ::testing::Test {
 protected:
     void SetUp() override

@@ -139,21 +139,12 @@ TEST_F(HistorialSinPermiso, SeAvisaUnaVezYSeGuardaEnElArchivoLocal)
 
 // --- Undo -----------------------------------------------------------------------------
 
-const char* const kTablasOrden[] = {"C_MV_CPTE", "C_MV_CPTETAREAS", "C_MV_CPTE_OBSERV", "C_MV_CPTEINSUMOS", "MV_STOCK"};
-
 class Deshacer : public Historial {
 protected:
     void prepararBase() override
     {
         // A header value that was NULL must come back as NULL.
         ejecutarSqlite(base(), QStringLiteral("UPDATE C_MV_CPTE SET TELEFONO = NULL WHERE IDCOMPROBANTE = '000100001204A';"));
-    }
-    // Every row of the tables a change touches, whole.
-    QString tablasDeLaOrden() const
-    {
-        QString s;
-        for (const char* t : kTablasOrden) s += filasSqlite(base(), QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(QLatin1String(t))).join(QLatin1Char('\n'));
-        return s;
     }
     // The order moved to P00007 through the window.
     void cambiar()
@@ -172,9 +163,9 @@ protected:
 
 TEST_F(Deshacer, DevuelveCadaColumnaTalComoEstaba)
 {
-    const QString antes = tablasDeLaOrden();
+    const QString antes = tablasDeLaOrden(base());
     cambiar();
-    ASSERT_NE(tablasDeLaOrden(), antes);
+    ASSERT_NE(tablasDeLaOrden(base()), antes);
     // The supplier's own data changes meanwhile: the undo uses what was recorded.
     ejecutarSqlite(base(), QStringLiteral("UPDATE VT_PROVEEDORES SET Razon_Social = 'Otro nombre', CALLE = 'Otra calle' WHERE CODIGO = 'P00025';"));
     auto h = historialCargado();
@@ -189,7 +180,7 @@ TEST_F(Deshacer, DevuelveCadaColumnaTalComoEstaba)
     EXPECT_EQ(op->llamadas[0].botones, velmora::botones::Pregunta + velmora::botones::SiNo);
     EXPECT_EQ(op->llamadas[0].titulo, QStringLiteral("Atención"));
     EXPECT_EQ(m[1], QStringLiteral("Proceso Finalizado"));
-    EXPECT_EQ(tablasDeLaOrden(), antes);
+    EXPECT_EQ(tablasDeLaOrden(base()), antes);
 
     // The undo is in the history too, newest first, pointing at the change it undid.
     ASSERT_EQ(h->modelo().filas(), 2);
@@ -224,7 +215,7 @@ TEST_F(Deshacer, SeNiegaSiLaOrdenCambioONoSeConfirma)
         {"No", QString(), QString(), {velmora::respuesta::No}, QString()},
     };
     cambiar();
-    const QString cambiada = tablasDeLaOrden();
+    const QString cambiada = tablasDeLaOrden(base());
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         if (!c.despues.isEmpty()) ejecutarSqlite(base(), c.despues);
@@ -243,7 +234,7 @@ TEST_F(Deshacer, SeNiegaSiLaOrdenCambioONoSeConfirma)
         EXPECT_EQ(huellaBase(base()), antes);
         // The order back as the change left it, for the next case.
         if (!c.vuelta.isEmpty()) ejecutarSqlite(base(), c.vuelta);
-        EXPECT_EQ(tablasDeLaOrden(), cambiada);
+        EXPECT_EQ(tablasDeLaOrden(base()), cambiada);
     }
 }
 

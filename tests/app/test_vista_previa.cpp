@@ -7,43 +7,18 @@ using namespace prueba;
 
 namespace {
 
-class VistaPrevia : public VentanaPrueba {
-protected:
-    QString contar(const char* tabla, const QString& id) const
-    {
-        return columna(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE TC='OC' AND IDCOMPROBANTE=?").arg(QLatin1String(tabla)), {id});
-    }
-    // The line as the plain engine's counts give it.
-    QString esperada(const QString& id, const QString& ir, const QString& compartido) const
-    {
-        QString s = QStringLiteral("Se cambiarán: cabecera, %1 tareas, %2 observaciones, %3 insumos")
-                        .arg(contar("C_MV_CPTETAREAS", id), contar("C_MV_CPTE_OBSERV", id), contar("C_MV_CPTEINSUMOS", id));
-        if (!ir.isEmpty())
-            s += QStringLiteral("; IR ") + ir + QStringLiteral(": ")
-                 + columna(QStringLiteral("SELECT COUNT(*) FROM MV_STOCK WHERE TC='IR' AND IDCOMPROBANTE=? AND IDCOMPROBANTE_ORIGEN=?"), {ir, id})
-                 + QStringLiteral(" filas de stock") + compartido;
-        return s;
-    }
-};
+class VistaPrevia : public VentanaPrueba {};
 
 TEST_F(VistaPrevia, CuentaLoQueCambiaraF2)
 {
-    struct Caso {
-        QString id, ir, compartido;
-    };
-    const Caso casos[] = {
-        {kOcSinRecibir, QString(), QString()},
-        {kOcRecibidaSola, kIrSolo, QString()},
-        {kOcCompartida1, kIrCompartido, QStringLiteral(" (compartido con 1 OC más)")},
-    };
-    for (const Caso& c : casos) {
+    for (const CasoAlcance& c : casosAlcance()) {
         SCOPED_TRACE(c.id.toStdString());
         escribirOC(c.id);
         // The order alone is not enough: the supplier is still to be checked.
         EXPECT_TRUE(ventana->lblCambios()->text().isEmpty());
         escribir(proveedor(), QStringLiteral("P00003"));
         enter(proveedor());
-        EXPECT_EQ(ventana->lblCambios()->text().toStdString(), esperada(c.id, c.ir, c.compartido).toStdString());
+        EXPECT_EQ(ventana->lblCambios()->text().toStdString(), alcanceEsperado(base(), c.id, c.ir, c.compartido).toStdString());
         // A rejected supplier clears it with its label.
         escribir(proveedor(), QStringLiteral("NOEXISTE"));
         enter(proveedor());
