@@ -75,19 +75,32 @@ QString sqlCuenta(const QString& tabla, const QString& condicion)
     return QStringLiteral("SELECT COUNT(*) AS N FROM ") + tabla + QStringLiteral(" WHERE ") + condicion;
 }
 
-// Reads without the error reporter: a failure is the caller's to handle.
-ado::Variant leerValor(datos::DB_Dll& db, const QString& sql, const QString& columna)
+// The change's reads go through the session's reader (a lost link is brought
+// back, a failure goes to the error reporter and still ends the step); the
+// preview's are silent: a failure just throws.
+std::shared_ptr<ado::Recordset> abrir(datos::DB_Dll& db, QString sql, bool silencioso)
 {
-    ado::Recordset rs;
-    rs.Open(sql, &db.gCnn(), ado::adOpenForwardOnly, 1);
-    const ado::Variant v = rs.eof() ? ado::Variant() : rs.Fields(columna).Value();
-    rs.Close();
+    auto rs = std::make_shared<ado::Recordset>();
+    if (silencioso) {
+        rs->Open(sql, &db.gCnn(), ado::adOpenForwardOnly, 1);
+        return rs;
+    }
+    db.AbrirRecordset(sql, rs, nullptr, 0, 1);
+    if (rs->State() == 0) throw ado::Fallo(ado::num::FalloNoEspecificado, QStringLiteral("No se pudo leer: ") + sql);
+    return rs;
+}
+
+ado::Variant leerValor(datos::DB_Dll& db, const QString& sql, const QString& columna, bool silencioso = false)
+{
+    const auto rs = abrir(db, sql, silencioso);
+    const ado::Variant v = rs->eof() ? ado::Variant() : rs->Fields(columna).Value();
+    rs->Close();
     return v;
 }
 
-long contar(datos::DB_Dll& db, const QString& tabla, const QString& condicion)
+long contar(datos::DB_Dll& db, const QString& tabla, const QString& condicion, bool silencioso = false)
 {
-    return static_cast<long>(leerValor(db, sqlCuenta(tabla, condicion), QStringLiteral("N")).toLong());
+    return static_cast<long>(leerValor(db, sqlCuenta(tabla, condicion), QStringLiteral("N"), silencioso).toLong());
 }
 
 // The report the save looks at, as its table query finds it.
@@ -102,16 +115,14 @@ ValoresCabecera leerCabecera(datos::DB_Dll& db, const QString& id)
 {
     QStringList columnas;
     for (const char* c : kColumnasCabecera) columnas << QLatin1String(c);
-    ado::Recordset rs;
-    rs.Open(QStringLiteral("SELECT ") + columnas.join(QStringLiteral(", ")) + QStringLiteral(" FROM C_MV_CPTE WHERE ") + condicionOC(id), &db.gCnn(),
-            ado::adOpenForwardOnly, 1);
+    const auto rs = abrir(db, QStringLiteral("SELECT ") + columnas.join(QStringLiteral(", ")) + QStringLiteral(" FROM C_MV_CPTE WHERE ") + condicionOC(id), false);
     ValoresCabecera v;
-    if (!rs.eof())
+    if (!rs->eof())
         for (size_t i = 0; i < v.size(); ++i) {
-            const ado::Variant x = rs.Fields(QLatin1String(kColumnasCabecera[i])).Value();
+            const ado::Variant x = rs->Fields(QLatin1String(kColumnasCabecera[i])).Value();
             if (!x.isNull()) v[i] = texto(x);
         }
-    rs.Close();
+    rs->Close();
     return v;
 }
 
@@ -142,7 +153,7 @@ Destino destinoHistorial(datos::DB_Dll& db, Conduccion& c)
     if (gEstado.conexion == cnn && gEstado.texto == db.gConnString && gEstado.destino != Destino::Desconocido) return gEstado.destino;
     gEstado = {cnn, db.gConnString, Destino::Tabla};
     try {
-        leerValor(db, sqlCuenta(kTablaHistorial, QStringLiteral("1=0")), QStringLiteral("N"));
+        leerValor(db, sqlCuenta(kTablaHistorial, QStringLiteral("1=0")), QStringLiteral("N"), true);
         return gEstado.destino;
     } catch (const std::exception&) {
     }
@@ -150,6 +161,11 @@ Destino destinoHistorial(datos::DB_Dll& db, Conduccion& c)
         cnn->Execute(sentenciaCrearHistorial());
         return gEstado.destino;
     } catch (const std::exception& e) {
+        // A link lost just now says nothing about the table: the step fails as any other.
+        if (db.conexionPerdida(datos::comoFallo(e))) {
+            gEstado.destino = Destino::Desconocido;
+            throw;
+        }
         gEstado.destino = Destino::Archivo;
         c.informar(QStringLiteral("No se pudo crear la tabla ") + kTablaHistorial + QStringLiteral(" en la base de datos (") + datos::comoFallo(e).Description()
                    + QStringLiteral("). Los cambios de proveedor se registrarán en el archivo ") + rutaHistorialLocal() + QLatin1Char('.'));
@@ -354,17 +370,17 @@ std::optional<Alcance> contarAlcance(datos::DB_Dll& db, const QString& id)
 {
     try {
         Alcance a;
-        a.tareas = contar(db, QLatin1String(kTablasCuenta[0]), condicionOC(id));
-        a.observaciones = contar(db, QLatin1String(kTablasCuenta[1]), condicionOC(id));
-        a.insumos = contar(db, QLatin1String(kTablasCuenta[2]), condicionOC(id));
-        a.ir = texto(leerValor(db, QStringLiteral("SELECT IDCOMPROBANTE FROM V_MV_STOCK WHERE ") + condicionIR(id), QStringLiteral("IDCOMPROBANTE"))).trimmed();
+        a.tareas = contar(db, QLatin1String(kTablasCuenta[0]), condicionOC(id), true);
+        a.observaciones = contar(db, QLatin1String(kTablasCuenta[1]), condicionOC(id), true);
+        a.insumos = contar(db, QLatin1String(kTablasCuenta[2]), condicionOC(id), true);
+        a.ir = texto(leerValor(db, QStringLiteral("SELECT IDCOMPROBANTE FROM V_MV_STOCK WHERE ") + condicionIR(id), QStringLiteral("IDCOMPROBANTE"), true))
+                   .trimmed();
         if (!a.ir.isEmpty()) {
-            a.filasStock = contar(db, QStringLiteral("V_MV_STOCK"), condicionStock(a.ir, id));
-            ado::Recordset rs;
-            rs.Open(sqlOrigenesIR(a.ir), &db.gCnn(), ado::adOpenForwardOnly, 1);
+            a.filasStock = contar(db, QStringLiteral("V_MV_STOCK"), condicionStock(a.ir, id), true);
+            const auto rs = abrir(db, sqlOrigenesIR(a.ir), true);
             long origenes = 0;
-            for (; !rs.eof(); rs.MoveNext()) ++origenes;
-            rs.Close();
+            for (; !rs->eof(); rs->MoveNext()) ++origenes;
+            rs->Close();
             a.otrasOC = origenes > 1 ? origenes - 1 : 0;
         }
         return a;
@@ -453,8 +469,8 @@ void olvidarHistorial()
 QList<Registro> leerHistorial(datos::DB_Dll& db)
 {
     QList<Registro> l;
-    ado::Recordset rs;
-    rs.Open(QStringLiteral("SELECT * FROM ") + kTablaHistorial + QStringLiteral(" ORDER BY FECHA DESC"), &db.gCnn(), ado::adOpenForwardOnly, 1);
+    const auto lector = abrir(db, QStringLiteral("SELECT * FROM ") + kTablaHistorial + QStringLiteral(" ORDER BY FECHA DESC"), true);
+    ado::Recordset& rs = *lector;
     for (; !rs.eof(); rs.MoveNext()) {
         auto t = [&](const char* c) { return texto(rs.Fields(QLatin1String(c)).Value()); };
         Registro r;

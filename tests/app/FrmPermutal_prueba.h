@@ -293,24 +293,30 @@ protected:
         pendientes();
     }
     QString columna(const QString& sql, const QStringList& valores = {}) const { return filasSqlite(base(), sql, valores).join(QLatin1Char(';')); }
-    // Runs accion while a list window opens; cuandoAbra works it.
-    void conLista(const std::function<void()>& accion, const std::function<void(consulta::Lib_FrmCons3*)>& cuandoAbra)
+    // Runs accion while a modal window of type Ventana opens; cuandoAbra works it.
+    template <class Ventana>
+    void conModal(const std::function<void()>& accion, const std::function<void(Ventana*)>& cuandoAbra)
     {
         bool abierta = false;
         std::function<void()> vigilar = [&] {
-            auto* lista = qobject_cast<consulta::Lib_FrmCons3*>(QApplication::activeModalWidget());
-            if (!lista) {
+            auto* v = qobject_cast<Ventana*>(QApplication::activeModalWidget());
+            if (!v) {
                 QTimer::singleShot(10, vigilar);
                 return;
             }
             abierta = true;
-            cuandoAbra(lista);
+            cuandoAbra(v);
         };
         QTimer::singleShot(0, vigilar);
         accion();
         pendientes();
         vigilar = [] {};
-        EXPECT_TRUE(abierta) << "no se abrió la lista";
+        EXPECT_TRUE(abierta) << "no se abrió la ventana";
+    }
+    // Runs accion while a list window opens; cuandoAbra works it.
+    void conLista(const std::function<void()>& accion, const std::function<void(consulta::Lib_FrmCons3*)>& cuandoAbra)
+    {
+        conModal<consulta::Lib_FrmCons3>(accion, cuandoAbra);
     }
 
     CarpetaTemporal carpeta;

@@ -244,17 +244,10 @@ TEST_F(Deshacer, F9AbreElHistorialYLaBusquedaFiltra)
     cambiar();
     datos::gUsuarioLogeado = QStringLiteral("JUAN");
     grabar(kOcSinRecibir, QStringLiteral("P00001"));
-    bool abierto = false;
-    std::function<void()> vigilar = [&] {
-        auto* h = qobject_cast<app::FrmHistorial*>(QApplication::activeModalWidget());
-        if (!h) {
-            QTimer::singleShot(10, vigilar);
-            return;
-        }
-        abierto = true;
+    conModal<app::FrmHistorial>([&] { QTest::keyClick(sucursal(), Qt::Key_F9); }, [&](app::FrmHistorial* h) {
         EXPECT_EQ(h->windowTitle(), QStringLiteral("Historial de cambios"));
         // Newest first.
-        ASSERT_EQ(h->modelo().filas(), 2);
+        EXPECT_EQ(h->modelo().filas(), 2);
         EXPECT_EQ(h->modelo().celda(0, 1), kOcSinRecibir);
         struct Busqueda {
             QString texto;
@@ -275,12 +268,7 @@ TEST_F(Deshacer, F9AbreElHistorialYLaBusquedaFiltra)
             EXPECT_EQ(vistas, b.ordenes) << b.texto.toStdString();
         }
         QTest::keyClick(h, Qt::Key_Escape);
-    };
-    QTimer::singleShot(0, vigilar);
-    QTest::keyClick(sucursal(), Qt::Key_F9);
-    pendientes();
-    vigilar = [] {};
-    EXPECT_TRUE(abierto);
+    });
 }
 
 }  // namespace
