@@ -126,14 +126,24 @@ ValoresCabecera leerCabecera(datos::DB_Dll& db, const QString& id)
     return v;
 }
 
-// The counts a history row keeps, read just before the batch goes.
+// What a history row counts, as count queries: header, tasks, observations,
+// supplies, and the report's stock rows when they move (none otherwise).
+QStringList cuentasDelCambio(const Registro& r)
+{
+    QStringList l{sqlCuenta(QStringLiteral("C_MV_CPTE"), condicionOC(r.orden))};
+    for (const char* t : kTablasCuenta) l << sqlCuenta(QLatin1String(t), condicionOC(r.orden));
+    l << (r.stockMovido ? sqlCuenta(QStringLiteral("V_MV_STOCK"), condicionStock(r.ir, r.orden)) : QString());
+    return l;
+}
+
+// The counts read before the batch goes (for the local file, which has no
+// place for the row's own subqueries).
 void contarParaHistorial(datos::DB_Dll& db, Registro& r)
 {
-    r.cabeceras = contar(db, QStringLiteral("C_MV_CPTE"), condicionOC(r.orden));
-    r.tareas = contar(db, QLatin1String(kTablasCuenta[0]), condicionOC(r.orden));
-    r.observaciones = contar(db, QLatin1String(kTablasCuenta[1]), condicionOC(r.orden));
-    r.insumos = contar(db, QLatin1String(kTablasCuenta[2]), condicionOC(r.orden));
-    r.filasStock = r.stockMovido ? contar(db, QStringLiteral("V_MV_STOCK"), condicionStock(r.ir, r.orden)) : 0;
+    long* destino[] = {&r.cabeceras, &r.tareas, &r.observaciones, &r.insumos, &r.filasStock};
+    const QStringList consultas = cuentasDelCambio(r);
+    for (int i = 0; i < consultas.size(); ++i)
+        *destino[i] = consultas[i].isEmpty() ? 0 : static_cast<long>(leerValor(db, consultas[i], QStringLiteral("N")).toLong());
 }
 
 // --- Where the history goes --------------------------------------------------------
@@ -257,8 +267,8 @@ bool registrarYEnviar(datos::DB_Dll& db, QString& lote, Registro& r, Conduccion&
             r.clave = QUuid::createUuid().toString(QUuid::WithoutBraces);
             r.maquina = velmora::NombreEquipo();
             r.usuario = datos::gUsuarioLogeado;
-            contarParaHistorial(db, r);
             if (destino == Destino::Tabla) lote += sentenciaHistorial(r);
+            else contarParaHistorial(db, r);
         }))
         return false;
     c.progreso(90);
@@ -450,10 +460,11 @@ QString sentenciaHistorial(const Registro& r)
     QStringList v{literal(r.clave), QStringLiteral("GETDATE()"), literal(r.maquina), literal(r.usuario), literal(r.orden), literal(r.anterior), literal(r.nuevo)};
     for (const auto& x : r.cabecera) v << literal(x);
     v << literal(r.ir) << QString::number(r.stockMovido ? 1 : 0);
-    for (long n : {r.cabeceras, r.tareas, r.observaciones, r.insumos, r.filasStock}) v << QString::number(n);
+    // Counted inside the transaction, after the batch's updates: the rows that changed.
+    for (const QString& c : cuentasDelCambio(r)) v << (c.isEmpty() ? QStringLiteral("0") : QLatin1Char('(') + c + QLatin1Char(')'));
     v << (r.deshace.isEmpty() ? QStringLiteral("NULL") : literal(r.deshace));
-    return QStringLiteral("INSERT INTO ") + kTablaHistorial + QStringLiteral(" (") + nombres.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-           + v.join(QStringLiteral(", ")) + QStringLiteral(")") + CRLF;
+    return QStringLiteral("INSERT INTO ") + kTablaHistorial + QStringLiteral(" (") + nombres.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ")
+           + v.join(QStringLiteral(", ")) + CRLF;
 }
 
 QString rutaHistorialLocal()

@@ -99,7 +99,8 @@ struct Registro {
     QString deshace;                 // key of the change this one undid
 };
 
-// The INSERT of a history row (dated by the server).
+// The INSERT of a history row, dated by the server, its counts taken in the
+// change's own transaction.
 QString sentenciaHistorial(const Registro& r);
 // The CREATE TABLE both SQL Server and the embedded engine take.
 QString sentenciaCrearHistorial();

@@ -549,7 +549,7 @@ TEST_F(HostilesGrabados, SeGuardanTalCualYNadaMasCambia)
         esperado += QStringLiteral("UPDATE V_MV_STOCK SET CUENTAPROVEEDOR='") + q + QStringLiteral("' WHERE  TC='IR' AND IDCOMPROBANTE='") + comillas(kIrSolo)
                     + QStringLiteral("' AND TC_ORIGEN='OC' AND IDCOMPROBANTE_ORIGEN='") + oc + QStringLiteral("'\r\n");
         EXPECT_EQ(partirLote(lote).cambio, esperado);
-        EXPECT_TRUE(partirLote(lote).historial.endsWith(QStringLiteral("NULL)\r\n")));
+        EXPECT_TRUE(partirLote(lote).historial.endsWith(QStringLiteral(", NULL\r\n")));
         EXPECT_TRUE(enviadas.contains(QStringLiteral("COMMIT TRANSACTION")));
 
         // The database holds the values exactly.
