@@ -5,6 +5,7 @@
 #include "data/Sesion.h"
 #include "lookup/Lib_FrmCons3.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -71,8 +72,11 @@ bool FrmHistorial::cargar()
     } catch (const std::exception& e) {
         todos_.clear();
         filtrar(busqueda_->text());
-        velmora::MsgBox(QStringLiteral("No se pudo leer el historial de cambios (") + kTablaHistorial + QStringLiteral("): ") + datos::comoFallo(e).Description(),
-                        velmora::botones::Critico + velmora::botones::OK, QStringLiteral("Atención"));
+        QString texto = QStringLiteral("No se pudo leer el historial de cambios (") + kTablaHistorial + QStringLiteral("): ") + datos::comoFallo(e).Description();
+        // Changes that could not go to the table are in the local file.
+        if (QFile::exists(rutaHistorialLocal()))
+            texto += QStringLiteral("\r\nLos cambios registrados en este equipo están en ") + rutaHistorialLocal();
+        velmora::MsgBox(texto, velmora::botones::Critico + velmora::botones::OK, QStringLiteral("Atención"));
         return false;
     }
     filtrar(busqueda_->text());

@@ -135,6 +135,12 @@ TEST_F(HistorialSinPermiso, SeAvisaUnaVezYSeGuardaEnElArchivoLocal)
     ASSERT_EQ(lineas.size(), 2);
     EXPECT_TRUE(lineas[0].contains(QStringLiteral("\t") + kOcSinRecibir + QStringLiteral("\tP00007\tP00001\t")));
     EXPECT_TRUE(lineas[1].contains(QStringLiteral("\t") + kOcRecibidaSola + QStringLiteral("\tP00025\tP00003\t")));
+    // The history window cannot read the table and says where the changes are.
+    op->llamadas.clear();
+    app::FrmHistorial h;
+    EXPECT_FALSE(h.cargar());
+    ASSERT_EQ(op->llamadas.size(), 1u);
+    EXPECT_TRUE(op->llamadas[0].texto.endsWith(QStringLiteral("Los cambios registrados en este equipo están en ") + ruta)) << op->llamadas[0].texto.toStdString();
 }
 
 // --- Undo -----------------------------------------------------------------------------
