@@ -643,6 +643,28 @@ QStringList distintos(datos::DB_Dll& db, const Registro& cambio)
     }
     return l;
 }
+
+// True when the order can still be moved back; otherwise the operator is told what differs.
+bool sePuedeDeshacer(datos::DB_Dll& db, const Registro& cambio, Conduccion& c, Resultado& resultado)
+{
+    OCPendiente oc;
+    QStringList cambiados;
+    if (!c.paso([&] {
+            oc = buscarOC(db, cambio.orden);
+            if (oc.existe) cambiados = distintos(db, cambio);
+        }))
+        return false;
+    QString mensaje;
+    if (!oc.existe)
+        mensaje = QStringLiteral("La OC ") + cambio.orden + QStringLiteral(" ya no está pendiente: el cambio no se deshace.");
+    else if (!cambiados.isEmpty())
+        mensaje = QStringLiteral("La OC ") + cambio.orden + QStringLiteral(" cambió después de ese cambio (sin el proveedor ") + cambio.nuevo
+                  + QStringLiteral(": ") + cambiados.join(QStringLiteral(", ")) + QStringLiteral("). El cambio no se deshace.");
+    if (mensaje.isEmpty()) return true;
+    c.avisar(mensaje);
+    resultado.final = Final::Fallido;
+    return false;
+}
 }  // namespace
 
 Resultado deshacerCambio(datos::DB_Dll& db, const Registro& cambio, Conduccion& c)
@@ -656,25 +678,13 @@ Resultado deshacerCambio(datos::DB_Dll& db, const Registro& cambio, Conduccion& 
     r.deshace = cambio.clave;
     const QString& id = cambio.orden;
 
-    OCPendiente oc;
-    QStringList cambiados;
-    if (!c.paso([&] { oc = buscarOC(db, id); })) return resultado;
-    if (!oc.existe) {
-        c.avisar(QStringLiteral("La OC ") + id + QStringLiteral(" ya no está pendiente: el cambio no se deshace."));
-        resultado.final = Final::Fallido;
-        return resultado;
-    }
-    if (!c.paso([&] { cambiados = distintos(db, cambio); })) return resultado;
-    if (!cambiados.isEmpty()) {
-        c.avisar(QStringLiteral("La OC ") + id + QStringLiteral(" cambió después de ese cambio (sin el proveedor ") + cambio.nuevo + QStringLiteral(": ")
-                 + cambiados.join(QStringLiteral(", ")) + QStringLiteral("). El cambio no se deshace."));
-        resultado.final = Final::Fallido;
-        return resultado;
-    }
+    if (!sePuedeDeshacer(db, cambio, c, resultado)) return resultado;
     const QString pregunta = QStringLiteral("Este proceso devolverá la OC ") + id + QStringLiteral(" del proveedor (") + cambio.nuevo
                              + QStringLiteral(") al anterior (") + cambio.anterior + QStringLiteral("), con los datos del encabezado registrados el ")
                              + cambio.fecha + CRLF + QStringLiteral("¿Confirma?");
     if (!c.confirmar(pregunta)) return resultado;
+    // The answer may have taken a while: the order is looked at again.
+    if (!sePuedeDeshacer(db, cambio, c, resultado)) return resultado;
 
     QString lote = QStringLiteral("BEGIN TRANSACTION") + CRLF;
     if (!c.paso([&] {

@@ -277,4 +277,32 @@ TEST_F(Deshacer, F9AbreElHistorialYLaBusquedaFiltra)
     });
 }
 
+// The order changes while the operator reads the question: the undo looks again.
+class OperadorQueCambiaLaOrden : public velmora::OperadorGuionado {
+public:
+    std::function<void()> alPreguntar;
+    int MsgBox(const QString& texto, int botones, const QString& titulo) override
+    {
+        if ((botones & velmora::botones::Pregunta) && alPreguntar) std::exchange(alPreguntar, {})();
+        return velmora::OperadorGuionado::MsgBox(texto, botones, titulo);
+    }
+};
+
+TEST_F(Deshacer, LaOrdenCambiaMientrasSePregunta)
+{
+    cambiar();
+    auto h = historialCargado();
+    auto operador = std::make_shared<OperadorQueCambiaLaOrden>();
+    operador->alPreguntar = [&] { ejecutarSqlite(base(), QStringLiteral("UPDATE C_MV_CPTE SET ESTADO = 'C' WHERE IDCOMPROBANTE = '000100001204A';")); };
+    const auto anterior = velmora::instalarOperador(operador);
+    const QString cambiada = tablasDeLaOrden(base());
+    EXPECT_FALSE(h->deshacer(0));
+    velmora::instalarOperador(anterior);
+    ASSERT_EQ(operador->llamadas.size(), 2u);
+    EXPECT_EQ(operador->llamadas[1].texto, QStringLiteral("La OC 000100001204A ya no está pendiente: el cambio no se deshace."));
+    // Only the closing itself differs: the rows keep P00007.
+    ejecutarSqlite(base(), QStringLiteral("UPDATE C_MV_CPTE SET ESTADO = 'P' WHERE IDCOMPROBANTE = '000100001204A';"));
+    EXPECT_EQ(tablasDeLaOrden(base()), cambiada);
+}
+
 }  // namespace
