@@ -95,7 +95,7 @@ struct Registro {
     ValoresCabecera cabecera;        // the header's values before the change
     QString ir;
     bool stockMovido = false;
-    long cabeceras = 0, tareas = 0, observaciones = 0, insumos = 0, filasStock = 0;
+    long cabeceras = 0, tareas = 0, observaciones = 0, insumos = 0, filasStock = 0;   // rows changed
     QString deshace;                 // key of the change this one undid
 };
 
@@ -116,7 +116,7 @@ enum class Final { Hecho, Fallido, Abandonado };
 
 struct Resultado {
     Final final = Final::Abandonado;
-    Registro registro;   // what was (or would have been) recorded
+    Registro registro;   // what was recorded (the counts only when they went to the local file)
 };
 
 // The save of one order to a new supplier: its batch, with the history row,
