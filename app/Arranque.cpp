@@ -3,6 +3,7 @@
 #include "BaseDemo.h"
 #include "FrmPermutal.h"
 #include "Inicio.h"
+#include "Lote.h"
 #include "PrimerCuadro.h"
 #include "Sesion.h"
 
@@ -20,6 +21,7 @@ QString textoAyuda()
     return QStringLiteral(
         "Uso: permutal \"@Server=servidor;@DbName=base;@Usuario=usuario;@Password=clave;@Caja=n;\"\n"
         "     permutal --demo\n"
+        "     permutal --lote ARCHIVO [--ir-compartido=si|no] [--simular] [sesión | --demo]\n"
         "     permutal --help\n"
         "\n"
         "Permutal cambia el proveedor de una Orden de Compra (OC) pendiente: el encabezado,\n"
@@ -41,9 +43,28 @@ QString textoAyuda()
         "Opciones:\n"
         "  --demo   crea la base de demostración PERMUTAL_DEMO.db (y KX_ESTADISTICAS.db) en la\n"
         "           carpeta de la aplicación si no existen, y arranca sobre ellas.\n"
+        "  --lote ARCHIVO\n"
+        "           cambia el proveedor de muchas OC sin abrir ventanas, con la sesión de la\n"
+        "           línea de comandos (o la base de demostración con --demo). ARCHIVO tiene un\n"
+        "           cambio por línea, ORDEN;PROVEEDOR: la OC con sus 13 caracteres o como\n"
+        "           sucursal-número-letra (1-1204-A); separados por \";\", \",\" o tabulador;\n"
+        "           en UTF-8 o Windows-1252; se saltean una primera línea de títulos y las\n"
+        "           líneas en blanco. Cada línea se controla y se graba como en la ventana, en\n"
+        "           su propia transacción y con su fila en PERMUTAL_HISTORIAL. Se escribe una\n"
+        "           línea por OC (\"OK\" o el mensaje que mostraría la ventana) y un resumen;\n"
+        "           termina con 0 sólo si todas las líneas se grabaron.\n"
+        "  --ir-compartido=si|no\n"
+        "           con --lote: si el IR de la OC vino también de otras OC, \"si\" cambia también\n"
+        "           su stock; \"no\" (por omisión) lo deja como está, como al responder No.\n"
+        "  --simular\n"
+        "           con --lote: muestra lo que cambiaría cada línea y no cambia nada.\n"
+        "  --medir-arranque\n"
+        "           sólo para medir: termina en cuanto la ventana principal se dibujó por\n"
+        "           primera vez (el tiempo de arranque hasta el primer cuadro).\n"
         "  --help   muestra esta ayuda.\n"
-        "  --medir-arranque  sólo para medir: termina en cuanto la ventana principal se\n"
-        "           dibujó por primera vez (el tiempo de arranque hasta el primer cuadro).\n"
+        "\n"
+        "En la ventana: F2 graba, F5 consulta, F9 abre el historial de cambios (con\n"
+        "Deshacer), Ctrl+L cambia por lote desde un archivo, Esc sale.\n"
         "\n"
         "Variables de entorno:\n"
         "  PERMUTAL_CARPETA         carpeta de la aplicación (en lugar de la del programa):\n"
@@ -80,6 +101,58 @@ bool prepararDemo(QTextStream& err)
     return true;
 }
 }  // namespace
+
+bool esLote(const QStringList& argumentos)
+{
+    for (const QString& a : argumentos)
+        if (a == QLatin1String("--lote") || a.startsWith(QLatin1String("--lote="))) return true;
+    return false;
+}
+
+int arrancarLote(const QStringList& argumentos)
+{
+    QTextStream out(stdout), err(stderr);
+    QStringList sesion;
+    QString archivo;
+    OpcionesLote opciones;
+    bool demo = false;
+    for (int i = 0; i < argumentos.size(); ++i) {
+        const QString& a = argumentos[i];
+        if (a == QLatin1String("--lote")) {
+            archivo = argumentos.value(++i);
+        } else if (a.startsWith(QLatin1String("--lote="))) {
+            archivo = a.mid(7);
+        } else if (a == QLatin1String("--simular")) {
+            opciones.simular = true;
+        } else if (a == QLatin1String("--demo")) {
+            demo = true;
+        } else if (a.startsWith(QLatin1String("--ir-compartido="))) {
+            const QString v = a.mid(16).toLower();
+            if (v != QLatin1String("si") && v != QLatin1String("sí") && v != QLatin1String("no")) {
+                err << "Valor no válido para --ir-compartido: " << a.mid(16) << " (debe ser si o no)\n";
+                return 2;
+            }
+            opciones.irCompartido = v != QLatin1String("no");
+        } else {
+            sesion << a;
+        }
+    }
+    if (archivo.isEmpty()) {
+        err << "Falta el archivo de --lote (permutal --help explica la forma).\n";
+        return 2;
+    }
+    if (demo && !prepararDemo(err)) return 1;
+    // No access dialog here: without a server or a user the run just ends.
+    QString linea = demo ? lineaComandosDemo() : sesion.join(QLatin1Char(' '));
+    QString cadenaConexion;
+    long cursor = ado::adUseClient;
+    InicializaSistema(linea, cadenaConexion, cursor);
+    if (!datos::gDB().gOpenFlag) {
+        err << "No se pudo conectar con la base de datos.\n";
+        return 1;
+    }
+    return correrLote(archivo, opciones, out, err);
+}
 
 int arrancar(const QStringList& argumentos)
 {

@@ -1,5 +1,5 @@
 #pragma once
-// How the program starts: the suite's command line, --demo, --help.
+// How the program starts: the suite's command line, --demo, --lote, --help.
 #include <QString>
 #include <QStringList>
 
@@ -10,5 +10,9 @@ QString textoAyuda();
 QString lineaComandosDemo();
 // Runs the program with its arguments (without the program name); returns the exit code.
 int arrancar(const QStringList& argumentos);
+// "permutal --lote ARCHIVO ...": the changes of a file without any window; returns the exit code.
+int arrancarLote(const QStringList& argumentos);
+// Whether the arguments ask for the bulk run.
+bool esLote(const QStringList& argumentos);
 
 }  // namespace app

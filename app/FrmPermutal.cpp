@@ -1,10 +1,14 @@
 #include "FrmPermutal.h"
 
 #include "Apariencia.h"
+#include "CambioOC.h"
+#include "FrmHistorial.h"
 #include "Inicio.h"
+#include "Lote.h"
 #include "Progreso.h"
 #include "Sesion.h"
 
+#include "banner/Dll_Display.h"
 #include "companion/Operador.h"
 #include "companion/Velmora2.h"
 #include "data/DB_Dll.h"
@@ -40,13 +44,17 @@ const QString kAtencion = QStringLiteral("Atención");
 constexpr long kAzul = 0xFF0000;   // classic colour value: blue in the high byte
 
 // Classic key codes the window reacts to.
-constexpr int kF2 = 113, kF5 = 116, kEsc = 27, kEnter = 13;
+constexpr int kF2 = 113, kF5 = 116, kF9 = 120, kEsc = 27, kEnter = 13;
+// Ctrl+L has no classic code of its own: the letter with the Ctrl bit.
+constexpr int kCtrlL = 0x200 | 'L';
 
 int codigoClasico(const QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_F2: return kF2;
     case Qt::Key_F5: return kF5;
+    case Qt::Key_F9: return kF9;
+    case Qt::Key_L: return e->modifiers() & Qt::ControlModifier ? kCtrlL : 0;
     case Qt::Key_Escape: return kEsc;
     case Qt::Key_Return:
     case Qt::Key_Enter: return kEnter;
@@ -64,33 +72,6 @@ void informarFallo(const std::exception& e)
 }
 
 }  // namespace
-
-QString FormatoCeros(const QString& texto, int ancho)
-{
-    // Plain decimal numbers only: anything else (exponents, words, infinity)
-    // stays as typed.
-    static const QRegularExpression numero(QStringLiteral("^\\s*([+-]?)([0-9]+)(?:[.,]([0-9]*))?\\s*$"));
-    const QRegularExpressionMatch m = numero.match(texto);
-    if (!m.hasMatch()) return texto;
-    QString entero = m.captured(2);
-    while (entero.size() > 1 && entero.startsWith(QLatin1Char('0'))) entero.remove(0, 1);
-    // Format rounds the fraction half away from zero.
-    const QString fraccion = m.captured(3);
-    if (!fraccion.isEmpty() && fraccion.at(0) >= QLatin1Char('5')) {
-        int i = static_cast<int>(entero.size()) - 1;
-        for (; i >= 0; --i) {
-            if (entero[i] == QLatin1Char('9')) {
-                entero[i] = QLatin1Char('0');
-            } else {
-                entero[i] = QChar(entero[i].unicode() + 1);
-                break;
-            }
-        }
-        if (i < 0) entero.prepend(QLatin1Char('1'));
-    }
-    const bool negativo = m.captured(1) == QLatin1String("-") && entero != QLatin1String("0");
-    return (negativo ? QStringLiteral("-") : QString()) + entero.rightJustified(ancho, QLatin1Char('0'));
-}
 
 // ---------------------------------------------------------------------------------
 
@@ -192,6 +173,12 @@ void FrmPermutal::crearControles()
     lblProv_->setObjectName(QStringLiteral("lblProv"));
     lblProv_->setFont(negrita);
     filas->addWidget(lblProv_, 3, 0, 1, 2);
+
+    // What F2 will touch, once the order and the supplier are both checked.
+    lblCambios_ = new QLabel(frame1);
+    lblCambios_->setObjectName(QStringLiteral("lblCambios"));
+    lblCambios_->setWordWrap(true);
+    filas->addWidget(lblCambios_, 4, 0, 1, 2);
     filas->setColumnStretch(1, 1);
 
     picture1_ = new CuadroProgreso(this);
@@ -296,6 +283,8 @@ bool FrmPermutal::Form_KeyDown(int tecla)
     case kF2: Grabar(); return true;
     case kF5: Consultar(); return true;
     case kEsc: Salir(); return true;
+    case kF9: Historial(); return true;
+    case kCtrlL: CambioPorLote(); return true;
     default: return false;
     }
 }
@@ -372,38 +361,43 @@ void FrmPermutal::validarCampo(QLineEdit* campo)
     } else if (dataField == QLatin1String("LETRA")) {
         const QString id = campoPorNombre(QStringLiteral("SUCURSAL"))->text() + campoPorNombre(QStringLiteral("NUMERO"))->text()
                            + campoPorNombre(QStringLiteral("LETRA"))->text();
-        datos::RecordsetRef rs;
-        const bool existe = db.ExisteEnTabla(QStringLiteral("CO_OCompraPendientes"), QStringLiteral("OC"), QStringLiteral("TC"), &rs, 8,
-                                             QStringLiteral("TC='OC' AND IDCOMPROBANTE='") + datos::comillas(id) + QStringLiteral("'"), true);
-        if (existe) {
-            const QString cuenta = texto(rs->Fields(QStringLiteral("Cuenta")).Value());
-            db.CierraRecordset(rs);
-            const QString nombre = texto(db.DatosTabla(QStringLiteral("vt_proveedores"), cuenta, QStringLiteral("Razon_Social"),
-                                                      QStringLiteral("codigo"), 8, QString(), true, false));
-            lblDatos_->setText(QStringLiteral("Proveedor Actual: (") + cuenta + QStringLiteral(") ") + nombre);
+        ocValida_ = false;
+        lblCambios_->clear();
+        const OCPendiente oc = buscarOC(db, id);
+        if (oc.existe) {
+            lblDatos_->setText(QStringLiteral("Proveedor Actual: (") + oc.cuenta + QStringLiteral(") ") + oc.nombre);
+            ocValida_ = true;
+            mostrarAlcance();
         } else {
-            if (rs) db.CierraRecordset(rs);
             lblDatos_->setText(QStringLiteral("..."));
-            avisar(QStringLiteral("La OC ingresada no es válida o es inexistente"));
+            avisar(textos::OCInvalida);
             error_ = true;
         }
     } else if (dataField == QLatin1String("PROVEEDOR")) {
         lblProv_->setText(QStringLiteral("..."));
-        if (valor.trimmed().isEmpty()) {
-            avisar(QStringLiteral("Debe informar un proveedor"));
+        proveedorValido_ = false;
+        lblCambios_->clear();
+        QString nombre;
+        const QString mensaje = verificarProveedor(db, valor, &nombre);
+        if (!mensaje.isEmpty()) {
+            avisar(mensaje);
             error_ = true;
             return;
         }
-        datos::RecordsetRef rs;
-        if (!db.ExisteEnTabla(QStringLiteral("VT_PROVEEDORES"), valor, QStringLiteral("CODIGO"), &rs, 8, QString(), true)) {
-            if (rs) db.CierraRecordset(rs);
-            avisar(QStringLiteral("El proveedor informado es inexistente"));
-            error_ = true;
-            return;
-        }
-        lblProv_->setText(texto(rs->Fields(QStringLiteral("razon_social")).Value()));
-        db.CierraRecordset(rs);
+        lblProv_->setText(nombre);
+        proveedorValido_ = true;
+        mostrarAlcance();
     }
+}
+
+void FrmPermutal::mostrarAlcance()
+{
+    if (!ocValida_ || !proveedorValido_) return;
+    const QString id = campoPorNombre(QStringLiteral("SUCURSAL"))->text() + campoPorNombre(QStringLiteral("NUMERO"))->text()
+                       + campoPorNombre(QStringLiteral("LETRA"))->text();
+    // Only a help: a count that fails leaves the line empty.
+    const std::optional<Alcance> a = contarAlcance(datos::gDB(), id);
+    lblCambios_->setText(a ? textoAlcance(*a) : QString());
 }
 
 bool FrmPermutal::ValidaCampos()
@@ -464,36 +458,16 @@ void FrmPermutal::Grabar()
 {
     if (!ValidaCampos()) return;
 
-    datos::DB_Dll& db = datos::gDB();
-    QString id, codigo, lote, idIR, lista;
-    long cantidad = 0;
-    bool enviado = false, cerrado = false;
-    datos::RecordsetRef rs;
-
-    // Any unexpected failure goes to the operator: retry, go on, or leave the save.
-    auto manejador = [](const ado::Fallo& f) { return velmora::InformaError(f); };
-    auto hacer = [&](const std::function<void()>& p) { return datos::paso(p, manejador) == datos::Siguiente::Seguir; };
-    auto progreso = [&](int pct) { DibujaProgreso(picture1_, pct, kAzul, QString()); };
-    auto actualizacion = [&](const char* tabla) {
-        return QStringLiteral("UPDATE ") + QLatin1String(tabla) + QStringLiteral(" SET CUENTA='") + datos::comillas(codigo)
-               + QStringLiteral("' WHERE TC='OC' AND IDCOMPROBANTE='") + datos::comillas(id) + QStringLiteral("'") + CRLF;
-    };
-    // Whatever way the save is left: a batch sent without its closing statement
-    // is rolled back, and the strip is cleared.
+    QString id, codigo;
+    ConduccionOperador c;
+    c.alAvanzar = [this](int pct) { DibujaProgreso(picture1_, pct, kAzul, QString()); };
+    // Whatever way the save is left, the strip is cleared.
     struct AlSalir {
-        std::function<void()> f;
-        ~AlSalir() { f(); }
-    } alSalir{[&] {
-        if (enviado && !cerrado) {
-            QString fin = QStringLiteral("ROLLBACK TRANSACTION");
-            long n = 0;
-            datos::pasoSilencioso([&] { db.EjecutaConsultaSQL(fin, n); });
-        }
-        if (rs) datos::pasoSilencioso([&] { db.CierraRecordset(rs); });
-        picture1_->Cls();
-    }};
+        CuadroProgreso* p;
+        ~AlSalir() { p->Cls(); }
+    } alSalir{picture1_};
 
-    if (!hacer([&] {
+    if (!c.paso([&] {
             id = campoPorNombre(QStringLiteral("SUCURSAL"))->text() + campoPorNombre(QStringLiteral("NUMERO"))->text()
                  + campoPorNombre(QStringLiteral("LETRA"))->text();
             codigo = campoPorNombre(QStringLiteral("proveedor"))->text().trimmed();
@@ -502,129 +476,65 @@ void FrmPermutal::Grabar()
 
     const QString pregunta = QStringLiteral("Este proceso cambiará el proveedor actual de la OC ") + id + QStringLiteral(" por el seleccionado (")
                              + codigo + QStringLiteral(") ") + lblProv_->text() + CRLF + QStringLiteral("¿Confirma?");
-    if (velmora::MsgBox(pregunta, velmora::botones::Pregunta + velmora::botones::SiNo, kAtencion) != velmora::respuesta::Si) return;
+    if (!c.confirmar(pregunta)) return;
 
-    lote = QStringLiteral("BEGIN TRANSACTION") + CRLF;
-    if (!hacer([&] { lote += actualizacion("C_MV_CPTETAREAS"); progreso(25); })) return;
-    if (!hacer([&] { lote += actualizacion("C_MV_CPTE_OBSERV"); progreso(50); })) return;
-    if (!hacer([&] { lote += actualizacion("C_MV_CPTEINSUMOS"); progreso(75); })) return;
+    if (cambiarProveedor(datos::gDB(), id, codigo, c).final != Final::Hecho) return;
 
-    // Order header, with the supplier's data as the suppliers table holds it.
-    {
-        QString sql = QStringLiteral("SELECT Razon_Social, (CALLE + ' ' + NUMERO + ' ' + PISO  + ' ' + DEPARTAMENTO ) AS Domicilio, Telefono, "
-                                     "Localidad, Provincia, CPostal, Documento_Tipo, Numero_Documento,IVA FROM VT_PROVEEDORES WHERE CODIGO='")
-                      + datos::comillas(codigo) + QStringLiteral("'");
-        bool cabecera = false;
-        if (!hacer([&] { db.AbrirRecordset(sql, rs, nullptr, 0, 1); })) return;
-        if (!hacer([&] {
-                if (!rs || rs->State() == 0 || rs->eof()) return;
-                cabecera = true;
-                auto campo = [&](const char* nombre) { return texto(rs->Fields(QString::fromLatin1(nombre)).Value()); };
-                auto literal = [](const QString& v) { return datos::comillas(v); };
-                lote += QStringLiteral("UPDATE C_MV_CPTE SET CUENTA='") + literal(codigo) + QStringLiteral("', ")
-                        + QStringLiteral("NOMBRE='") + literal(campo("Razon_Social").trimmed()) + QStringLiteral("',")
-                        + QStringLiteral("DOMICILIO='") + literal(campo("Domicilio").trimmed()) + QStringLiteral("',")
-                        + QStringLiteral("TELEFONO='") + literal(campo("Telefono").trimmed()) + QStringLiteral("',")
-                        + QStringLiteral("LOCALIDAD='") + literal(campo("Localidad").trimmed()) + QStringLiteral("',")
-                        + QStringLiteral("IDPROVINCIA='") + literal(campo("Provincia")) + QStringLiteral("',")
-                        + QStringLiteral("CODIGOPOSTAL='") + literal(campo("CPostal").trimmed()) + QStringLiteral("',")
-                        + QStringLiteral("DOCUMENTOTIPO='") + literal(campo("Documento_Tipo")) + QStringLiteral("',")
-                        + QStringLiteral("DOCUMENTONUMERO='") + literal(campo("Numero_Documento").trimmed()) + QStringLiteral("',")
-                        + QStringLiteral("CONDICIONIVA='") + literal(campo("IVA")) + QStringLiteral("' ")
-                        + QStringLiteral("WHERE TC='OC' AND IDCOMPROBANTE='") + literal(id) + QStringLiteral("'") + CRLF;
-            }))
-            return;
-        if (!hacer([&] { db.CierraRecordset(rs); rs.reset(); progreso(80); })) return;
-        // Without the supplier's row the header would keep the old supplier while
-        // the other rows moved: nothing is sent.
-        if (!cabecera) {
-            avisar(QStringLiteral("No se pudieron leer los datos del proveedor ") + codigo
-                   + QStringLiteral(" en VT_PROVEEDORES. La OC no fue modificada."));
-            return;
-        }
-    }
-
-    // Receiving report: its stock rows follow the order, once the operator
-    // agrees when the report also came from other orders.
-    {
-        if (!hacer([&] {
-                idIR = texto(db.DatosTabla(QStringLiteral("V_MV_STOCK"), QStringLiteral("OC"), QStringLiteral("IDCOMPROBANTE"), QStringLiteral("TC_ORIGEN"), 8,
-                                           QStringLiteral("TC_ORIGEN='OC' AND IDCOMPROBANTE_ORIGEN='") + datos::comillas(id) + QStringLiteral("' AND TC='IR'"),
-                                           true, false))
-                           .trimmed();
-            }))
-            return;
-        QString sql = QStringLiteral("SELECT TC_ORIGEN,IDCOMPROBANTE_ORIGEN FROM V_MV_STOCK WHERE TC='IR' AND IDCOMPROBANTE='") + datos::comillas(idIR)
-                      + QStringLiteral("' GROUP BY TC_ORIGEN,IDCOMPROBANTE_ORIGEN");
-        if (!hacer([&] { db.AbrirRecordset(sql, rs, nullptr, 0, 1); })) return;
-        bool hayFilas = false;
-        if (!hacer([&] {
-                hayFilas = rs && rs->State() != 0 && !rs->eof();
-                if (!hayFilas) return;
-                rs->MoveFirst();
-                while (!rs->eof()) {
-                    lista += texto(rs->Fields(QStringLiteral("IdComprobante_origen")).Value()) + CRLF;
-                    ++cantidad;
-                    rs->MoveNext();
-                }
-            }))
-            return;
-        if (hayFilas) {
-            bool agregar = true;
-            if (cantidad > 1) {
-                const QString otra = QStringLiteral("La OC ") + id + QStringLiteral(" integra un IR(Informe de Recepción) con las siguientes OCs: ") + CRLF + lista
-                                     + QStringLiteral("Si cambia el proveedor quedaría un IR con diferentes proveedores.") + CRLF + QStringLiteral("¿Confirma?");
-                agregar = velmora::MsgBox(otra, velmora::botones::Pregunta + velmora::botones::SiNo, kAtencion) == velmora::respuesta::Si;
-            }
-            if (agregar)
-                lote += QStringLiteral("UPDATE V_MV_STOCK SET CUENTAPROVEEDOR='") + datos::comillas(codigo) + QStringLiteral("' WHERE  TC='IR' AND IDCOMPROBANTE='")
-                        + datos::comillas(idIR) + QStringLiteral("' AND TC_ORIGEN='OC' AND IDCOMPROBANTE_ORIGEN='") + datos::comillas(id) + QStringLiteral("'") + CRLF;
-        }
-        if (!hacer([&] { db.CierraRecordset(rs); rs.reset(); })) return;
-    }
-
-    progreso(90);
-    ado::Connection& cnn = db.gCnn();
-    // A closed connection would take the batch without a word: say so instead.
-    if (cnn.State() != ado::adStateOpen) {
-        avisar(ado::descripcionClasica(ado::num::ConexionInvalida));
-        return;
-    }
-    long afectadas = 0;
-    enviado = true;
-    db.EjecutaConsultaSQL(lote, afectadas);
-
-    auto fallo = [&]() -> QString { return cnn.errors().Count() > 0 ? cnn.errors().Item(0).Description : QString(); };
-    QString error;
-    bool fallido = cnn.errors().Count() > 0;
-    if (fallido) {
-        error = fallo();
-    } else {
-        QString fin = QStringLiteral("COMMIT TRANSACTION");
-        long n = 0;
-        db.EjecutaConsultaSQL(fin, n);
-        // A commit the server refused is no success either.
-        if (cnn.errors().Count() > 0) {
-            fallido = true;
-            error = fallo();
-        } else {
-            cerrado = true;
-        }
-    }
-    if (fallido) {
-        QString fin = QStringLiteral("ROLLBACK TRANSACTION");
-        long n = 0;
-        db.EjecutaConsultaSQL(fin, n);
-        cerrado = true;
-        avisar(error);
-        return;
-    }
-
-    progreso(100);
     for (const char* nombre : {"SUCURSAL", "NUMERO", "LETRA", "PROVEEDOR"}) campoPorNombre(QString::fromLatin1(nombre))->clear();
     lblDatos_->setText(QStringLiteral("..."));
     lblProv_->setText(QStringLiteral("..."));
+    lblCambios_->clear();
+    ocValida_ = proveedorValido_ = false;
     velmora::MsgBox(QStringLiteral("Proceso Finalizado"), velmora::botones::Informacion + velmora::botones::OK, QStringLiteral("Aviso al Usuario"));
+}
+
+// --- History and bulk changes ---------------------------------------------------------
+
+void FrmPermutal::Historial()
+{
+    FrmHistorial h(this);
+    if (!h.cargar()) return;
+    h.exec();
+}
+
+void FrmPermutal::CambioPorLote()
+{
+    const std::optional<QString> ruta = velmora::operador().ElegirArchivo(
+        {QStringLiteral("Cambio de proveedor por lote"), QStringLiteral("Archivos de cambios, una línea ORDEN;PROVEEDOR |*.*")});
+    if (ruta) CorrerLote(*ruta);
+}
+
+QList<ResultadoLote> FrmPermutal::CorrerLote(const QString& ruta)
+{
+    QString error;
+    const std::optional<QList<LineaLote>> lineas = leerLote(ruta, &error);
+    if (!lineas || lineas->isEmpty()) {
+        avisar(lineas ? QStringLiteral("El archivo ") + ruta + QStringLiteral(" no tiene ninguna línea ORDEN;PROVEEDOR.") : error);
+        return {};
+    }
+    OpcionesLote opciones;
+    opciones.irCompartido = velmora::MsgBox(QStringLiteral("Si el IR de alguna OC vino también de otras OC, ¿cambia también el proveedor de su stock?"),
+                                            velmora::botones::Pregunta + velmora::botones::SiNo, kAtencion)
+                            == velmora::respuesta::Si;
+    cartel::Dll_Display cartel;
+    cartel.CartelInicio(QStringLiteral("Cambio de proveedor por lote"), true);
+    const int total = static_cast<int>(lineas->size());
+    // Each update is also where a Cancelar is seen: the run stops before the next order.
+    const QList<ResultadoLote> resultados = procesarLote(datos::gDB(), *lineas, opciones, [&](int i, const LineaLote& l) {
+        bool cancelado = false;
+        cartel.CartelMostrar(cancelado, ado::Variant(QStringLiteral("OC ") + l.orden), ado::Variant(QStringLiteral("Proveedor ") + l.proveedor),
+                             ado::Variant(QStringLiteral("%1 de %2").arg(i + 1).arg(total)));
+        return !cancelado;
+    });
+    cartel.CartelCerrar();
+    const QString resumen = resumenLote(resultados, total, opciones);
+    const QString destino = rutaResultados(ruta);
+    if (velmora::MsgBox(resumen + CRLF + QStringLiteral("¿Guarda el resultado de cada línea en ") + destino + QStringLiteral("?"),
+                        velmora::botones::Pregunta + velmora::botones::SiNo, QStringLiteral("Aviso al Usuario"))
+            == velmora::respuesta::Si
+        && !guardarResultados(ruta, resultados, resumen))
+        avisar(QStringLiteral("No se pudo guardar el resultado en ") + destino + QLatin1Char('.'));
+    return resultados;
 }
 
 }  // namespace app

@@ -1,6 +1,9 @@
 #pragma once
 // The program's main window: the purchase order to change, its current
 // supplier, the new supplier, and the commands F5 (lookup), F2 (save), Esc (exit).
+#include "CambioOC.h"
+#include "Lote.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -38,6 +41,8 @@ public:
     QList<QObject*> controles() const;
     QLabel* lblDatos() const { return lblDatos_; }
     QLabel* lblProv() const { return lblProv_; }
+    // What F2 will change, under the supplier's name.
+    QLabel* lblCambios() const { return lblCambios_; }
     QToolBar* Toolbar1() const { return toolbar_; }
     QAction* boton(int indice) const;       // 1-based, as the toolbar's buttons
     CuadroProgreso* Picture1() const { return picture1_; }
@@ -50,6 +55,13 @@ public:
     void Grabar();
     void Consultar();
     void Salir();
+    // F9: the history of changes, with its undo.
+    void Historial();
+    // Ctrl+L: asks for a file of changes and runs it.
+    void CambioPorLote();
+    // Runs a file of changes with the progress banner (Cancelar stops before
+    // the next order), shows the summary and offers to save each line's result.
+    QList<ResultadoLote> CorrerLote(const QString& ruta);
     void ValidaCampo(QLineEdit* campo);
     bool ValidaCampos();
     void Toolbar1_ButtonClick(int indice);
@@ -66,21 +78,20 @@ private:
     void crearControles();
     QLineEdit* campoPorNombre(const QString& dataField) const;
     void validarCampo(QLineEdit* campo);
+    void mostrarAlcance();
     void avisar(const QString& texto);
     int indiceDe(const QObject* objeto) const;
 
     QList<QLineEdit*> campos_;
     QLabel* lblDatos_ = nullptr;
     QLabel* lblProv_ = nullptr;
+    QLabel* lblCambios_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QList<QAction*> botones_;
     CuadroProgreso* picture1_ = nullptr;
     int campoActual_ = 0;
     bool error_ = false;
+    bool ocValida_ = false, proveedorValido_ = false;
 };
-
-// The classic Format(texto, "000…") of the branch and number: a number is
-// zero-padded to ancho digits, any other text is left as it is.
-QString FormatoCeros(const QString& texto, int ancho);
 
 }  // namespace app

@@ -13,8 +13,14 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    QStringList argumentos;
+    for (int i = 1; i < argc; ++i) argumentos << QString::fromLocal8Bit(argv[i]);
+    // The bulk run shows no window and needs no display.
+    const bool lote = app::esLote(argumentos);
+    if (lote && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication aplicacion(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Permutal"));
+    if (lote) return app::arrancarLote(aplicacion.arguments().mid(1));
     velmora::instalarOperador(std::make_shared<app::OperadorQt>());
     return app::arrancar(aplicacion.arguments().mid(1));
 }

@@ -73,6 +73,21 @@ int codigoClasico(const QKeyEvent* e)
 
 }  // namespace
 
+QTreeView* nuevaVistaLista(QWidget* padre, ModeloLista* modelo)
+{
+    auto* l = new QTreeView(padre);
+    l->setObjectName(QStringLiteral("ListView1"));
+    l->setRootIsDecorated(false);
+    l->setUniformRowHeights(true);
+    l->setItemsExpandable(false);
+    l->setAllColumnsShowFocus(true);
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->setSelectionBehavior(QAbstractItemView::SelectRows);
+    l->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    l->setModel(modelo);
+    return l;
+}
+
 Lib_FrmCons3::Lib_FrmCons3(QWidget* parent) : QDialog(parent), modelo_(std::make_unique<ModeloLista>())
 {
     setWindowTitle(QStringLiteral("Consulta..."));
@@ -101,16 +116,7 @@ Lib_FrmCons3::Lib_FrmCons3(QWidget* parent) : QDialog(parent), modelo_(std::make
     auto* filaCajas = new QWidget(picFields_);
     filaCajas->setObjectName(QStringLiteral("filaCajas"));
     panel->addWidget(filaCajas);
-    lista_ = new QTreeView(picFields_);
-    lista_->setObjectName(QStringLiteral("ListView1"));
-    lista_->setRootIsDecorated(false);
-    lista_->setUniformRowHeights(true);
-    lista_->setItemsExpandable(false);
-    lista_->setAllColumnsShowFocus(true);
-    lista_->setSelectionMode(QAbstractItemView::SingleSelection);
-    lista_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lista_->setModel(modelo_.get());
+    lista_ = nuevaVistaLista(picFields_, modelo_.get());
     lista_->header()->setStretchLastSection(false);
     lista_->header()->setSectionsClickable(true);
     // Titles are measured with room for the sort arrow a header click shows.

@@ -22,6 +22,10 @@ class QWidget;
 
 namespace consulta {
 
+// The list of rows as the lookup list shows it: whole rows selected one at a
+// time, no tree decoration, no editing.
+QTreeView* nuevaVistaLista(QWidget* padre, ModeloLista* modelo);
+
 class Lib_FrmCons3 : public QDialog {
     Q_OBJECT
 public:

@@ -81,6 +81,38 @@ CREATE TABLE AUX_ERR (
     Usuario         VARCHAR(50)
 );
 
+-- Supplier changes made by Permutal (and their undoing), written in the
+-- change's own transaction. The program creates it when missing.
+CREATE TABLE PERMUTAL_HISTORIAL (
+    CLAVE                VARCHAR(40) NOT NULL PRIMARY KEY,
+    FECHA                DATETIME NOT NULL,
+    MAQUINA              VARCHAR(64),
+    USUARIO              VARCHAR(50),
+    ORDEN                VARCHAR(20) NOT NULL,
+    PROVEEDOR_ANTERIOR   VARCHAR(50),
+    PROVEEDOR_NUEVO      VARCHAR(50),
+    ANT_CUENTA           VARCHAR(50),
+    ANT_NOMBRE           VARCHAR(255),
+    ANT_DOMICILIO        VARCHAR(255),
+    ANT_TELEFONO         VARCHAR(255),
+    ANT_LOCALIDAD        VARCHAR(255),
+    ANT_IDPROVINCIA      VARCHAR(50),
+    ANT_CODIGOPOSTAL     VARCHAR(50),
+    ANT_DOCUMENTOTIPO    VARCHAR(50),
+    ANT_DOCUMENTONUMERO  VARCHAR(50),
+    ANT_CONDICIONIVA     VARCHAR(50),
+    IR                   VARCHAR(20),
+    STOCK_MOVIDO         SMALLINT NOT NULL,
+    FILAS_CABECERA       INT NOT NULL,
+    FILAS_TAREAS         INT NOT NULL,
+    FILAS_OBSERVACIONES  INT NOT NULL,
+    FILAS_INSUMOS        INT NOT NULL,
+    FILAS_STOCK          INT NOT NULL,
+    DESHACE              VARCHAR(40)
+);
+CREATE INDEX IX_PERMUTAL_HISTORIAL_FECHA ON PERMUTAL_HISTORIAL (FECHA);
+CREATE INDEX IX_PERMUTAL_HISTORIAL_ORDEN ON PERMUTAL_HISTORIAL (ORDEN);
+
 ------------------------------------------------------------------------------
 -- Customers and suppliers
 ------------------------------------------------------------------------------

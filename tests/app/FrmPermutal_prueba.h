@@ -41,6 +41,17 @@ const QString kOcCompartida2 = QStringLiteral("000100001216A");
 const QString kIrCompartido = QStringLiteral("000100000314X");
 const QString kOcCerrada = QStringLiteral("000100001201A");
 
+// A save's batch: the change's statements, then the history row appended to them.
+struct LoteGrabado {
+    QString cambio, historial;
+};
+inline LoteGrabado partirLote(const QString& lote)
+{
+    const qsizetype i = lote.indexOf(QStringLiteral("INSERT INTO PERMUTAL_HISTORIAL "));
+    if (i < 0) return {lote, QString()};
+    return {lote.left(i), lote.mid(i)};
+}
+
 struct Sentencia {
     QString op, sql, error;
 };
@@ -140,12 +151,50 @@ inline QStringList filasSqlite(const QString& ruta, const QString& sql, const QS
     return filas;
 }
 
+// The line that tells what F2 will change, from the plain engine's counts on a
+// database file (the session's, or the one behind the TDS test server).
+inline QString alcanceEsperado(const QString& archivo, const QString& id, const QString& ir, const QString& compartido)
+{
+    auto contar = [&](const QString& sql, const QStringList& valores) { return filasSqlite(archivo, sql, valores).value(0); };
+    QStringList n;
+    for (const char* t : {"C_MV_CPTETAREAS", "C_MV_CPTE_OBSERV", "C_MV_CPTEINSUMOS"})
+        n << contar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE TC='OC' AND IDCOMPROBANTE=?").arg(QLatin1String(t)), {id});
+    QString s = QStringLiteral("Se cambiarán: cabecera, %1 tareas, %2 observaciones, %3 insumos").arg(n[0], n[1], n[2]);
+    if (!ir.isEmpty())
+        s += QStringLiteral("; IR ") + ir + QStringLiteral(": ")
+             + contar(QStringLiteral("SELECT COUNT(*) FROM MV_STOCK WHERE TC='IR' AND IDCOMPROBANTE=? AND IDCOMPROBANTE_ORIGEN=?"), {ir, id})
+             + QStringLiteral(" filas de stock") + compartido;
+    return s;
+}
+
+// Every row of the tables a supplier change touches, whole, read from a database file.
+inline QString tablasDeLaOrden(const QString& archivo)
+{
+    QString s;
+    for (const char* t : {"C_MV_CPTE", "C_MV_CPTETAREAS", "C_MV_CPTE_OBSERV", "C_MV_CPTEINSUMOS", "MV_STOCK"})
+        s += filasSqlite(archivo, QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(QLatin1String(t))).join(QLatin1Char('\n'));
+    return s;
+}
+
+// The demo orders whose preview the tests check: never received, received
+// alone, received in a report shared with another order.
+struct CasoAlcance {
+    QString id, ir, compartido;
+};
+inline std::vector<CasoAlcance> casosAlcance()
+{
+    return {{kOcSinRecibir, QString(), QString()},
+            {kOcRecibidaSola, kIrSolo, QString()},
+            {kOcCompartida1, kIrCompartido, QStringLiteral(" (compartido con 1 OC más)")}};
+}
+
 class VentanaPrueba : public ::testing::Test {
 protected:
     void SetUp() override
     {
         QApplication::setQuitOnLastWindowClosed(false);
         reiniciarSesion();
+        app::olvidarHistorial();
         QString error;
         ASSERT_TRUE(app::crearBaseDemo(base(), &error)) << error.toStdString();
         prepararBase();
@@ -234,25 +283,40 @@ protected:
         enter(letra());
     }
     void escribirOC(const QString& id) { escribirOC(id.mid(0, 4), id.mid(4, 8), id.mid(12, 1)); }
+    // Types the order and the supplier with keys, then F2.
+    void grabar(const QString& id, const QString& codigo)
+    {
+        escribirOC(id);
+        escribir(proveedor(), codigo);
+        enter(proveedor());
+        QTest::keyClick(proveedor(), Qt::Key_F2);
+        pendientes();
+    }
     QString columna(const QString& sql, const QStringList& valores = {}) const { return filasSqlite(base(), sql, valores).join(QLatin1Char(';')); }
-    // Runs accion while a list window opens; cuandoAbra works it.
-    void conLista(const std::function<void()>& accion, const std::function<void(consulta::Lib_FrmCons3*)>& cuandoAbra)
+    // Runs accion while a modal window of type Ventana opens; cuandoAbra works it.
+    template <class Ventana>
+    void conModal(const std::function<void()>& accion, const std::function<void(Ventana*)>& cuandoAbra)
     {
         bool abierta = false;
         std::function<void()> vigilar = [&] {
-            auto* lista = qobject_cast<consulta::Lib_FrmCons3*>(QApplication::activeModalWidget());
-            if (!lista) {
+            auto* v = qobject_cast<Ventana*>(QApplication::activeModalWidget());
+            if (!v) {
                 QTimer::singleShot(10, vigilar);
                 return;
             }
             abierta = true;
-            cuandoAbra(lista);
+            cuandoAbra(v);
         };
         QTimer::singleShot(0, vigilar);
         accion();
         pendientes();
         vigilar = [] {};
-        EXPECT_TRUE(abierta) << "no se abrió la lista";
+        EXPECT_TRUE(abierta) << "no se abrió la ventana";
+    }
+    // Runs accion while a list window opens; cuandoAbra works it.
+    void conLista(const std::function<void()>& accion, const std::function<void(consulta::Lib_FrmCons3*)>& cuandoAbra)
+    {
+        conModal<consulta::Lib_FrmCons3>(accion, cuandoAbra);
     }
 
     CarpetaTemporal carpeta;

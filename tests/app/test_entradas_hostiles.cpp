@@ -548,7 +548,8 @@ TEST_F(HostilesGrabados, SeGuardanTalCualYNadaMasCambia)
                     + QStringLiteral("'\r\n");
         esperado += QStringLiteral("UPDATE V_MV_STOCK SET CUENTAPROVEEDOR='") + q + QStringLiteral("' WHERE  TC='IR' AND IDCOMPROBANTE='") + comillas(kIrSolo)
                     + QStringLiteral("' AND TC_ORIGEN='OC' AND IDCOMPROBANTE_ORIGEN='") + oc + QStringLiteral("'\r\n");
-        EXPECT_EQ(lote, esperado);
+        EXPECT_EQ(partirLote(lote).cambio, esperado);
+        EXPECT_TRUE(partirLote(lote).historial.endsWith(QStringLiteral(", NULL\r\n")));
         EXPECT_TRUE(enviadas.contains(QStringLiteral("COMMIT TRANSACTION")));
 
         // The database holds the values exactly.
@@ -559,6 +560,11 @@ TEST_F(HostilesGrabados, SeGuardanTalCualYNadaMasCambia)
         for (const char* t : {"C_MV_CPTETAREAS", "C_MV_CPTE_OBSERV", "C_MV_CPTEINSUMOS"})
             EXPECT_EQ(columna(QStringLiteral("SELECT DISTINCT CUENTA FROM %1 WHERE TC='OC' AND IDCOMPROBANTE=?").arg(QLatin1String(t)), {id}), x.codigo) << t;
     }
+    // The history holds each code as typed, quotes and all.
+    QStringList codigos;
+    for (const Proveedor& x : proveedores()) codigos << x.codigo;
+    EXPECT_EQ(filasSqlite(base(), QStringLiteral("SELECT PROVEEDOR_NUEVO FROM PERMUTAL_HISTORIAL ORDER BY FECHA, rowid")), codigos);
+    ejecutarConValores(base(), QStringLiteral("DELETE FROM PERMUTAL_HISTORIAL"), {});
     // Put the order back as it was: then nothing else may differ.
     const QStringList o = original.split(QLatin1Char('|'));
     ejecutarConValores(base(), QStringLiteral("UPDATE C_MV_CPTE SET CUENTA=?, NOMBRE=?, DOMICILIO=?, TELEFONO=?, LOCALIDAD=?, DOCUMENTONUMERO=?, IDPROVINCIA=?, "

@@ -77,15 +77,6 @@ protected:
         return columna(QStringLiteral("SELECT CUENTAPROVEEDOR FROM MV_STOCK WHERE TC='IR' AND IDCOMPROBANTE=? AND IDCOMPROBANTE_ORIGEN=? ORDER BY ID"),
                        {ir, origen});
     }
-    // Types the order and the supplier with keys, then F2.
-    void grabar(const QString& id, const QString& codigo)
-    {
-        escribirOC(id);
-        escribir(proveedor(), codigo);
-        enter(proveedor());
-        QTest::keyClick(proveedor(), Qt::Key_F2);
-        pendientes();
-    }
     static QString repetir(const QString& v, int n) { return QStringList(n, v).join(QLatin1Char(';')); }
 };
 
@@ -176,7 +167,16 @@ TEST_F(Grabar, ElLoteTalComoLlegaALaConexion)
         pendientes();
 
         const DatosProveedor p = leerProveedor(base(), c.codigo);
-        EXPECT_EQ(ejecutadas(), (QStringList{loteEsperado(c.id, c.codigo, p, c.ir), QStringLiteral("COMMIT TRANSACTION")}));
+        const QStringList exec = ejecutadas();
+        ASSERT_EQ(exec.size(), 2);
+        EXPECT_EQ(partirLote(exec[0]).cambio, loteEsperado(c.id, c.codigo, p, c.ir));
+        EXPECT_EQ(exec[1], QStringLiteral("COMMIT TRANSACTION"));
+        // The history row went in the same batch, with the report as the save left it.
+        EXPECT_TRUE(partirLote(exec[0]).historial.endsWith(CRLF));
+        EXPECT_EQ(partirLote(exec[0]).historial.count(CRLF), 1);
+        EXPECT_EQ(columna(QStringLiteral("SELECT PROVEEDOR_NUEVO, IR, STOCK_MOVIDO FROM PERMUTAL_HISTORIAL WHERE ORDEN=?"), {c.id}),
+                  c.codigo + QLatin1Char('|') + (c.segundaPregunta ? kIrCompartido : c.ir) + QLatin1Char('|')
+                      + (c.ir.isEmpty() ? QStringLiteral("0") : QStringLiteral("1")));
 
         QStringList esperados{confirmacion(c.id, c.codigo, nombre)};
         if (c.segundaPregunta)
@@ -270,6 +270,8 @@ TEST_F(GrabarFallido, SeDeshaceYMuestraElPrimerError)
     EXPECT_EQ(op->llamadas[1].titulo, QStringLiteral("Atención"));
     // The task, observation and supply rows changed before the failure: all undone.
     EXPECT_EQ(huellaBase(base()), antes);
+    // The history row was in the refused batch: it went with it.
+    EXPECT_EQ(columna(QStringLiteral("SELECT COUNT(*) FROM PERMUTAL_HISTORIAL")), QStringLiteral("0"));
     EXPECT_EQ(ventana->Picture1()->registro(), (QList<int>{25, 50, 75, 80, 90}));
     // The window keeps its contents for a retry.
     EXPECT_EQ(sucursal()->text() + numero()->text() + letra()->text(), kOcRecibidaSola);

@@ -1,9 +1,8 @@
 // The main window on the demo company held by the TDS test server (SQL Server
 // through FreeTDS): a whole operator session, and the server going away and
 // coming back under a check, a list and the save.
-#include "SqlServer_prueba.h"
+#include "VentanaSqlServer_prueba.h"
 
-#include "app/FrmPermutal_prueba.h"
 #include "app/Inicio.h"
 #include "data/Guiones.h"
 #include "lookup/Lib_FrmCons3.h"
@@ -18,57 +17,6 @@ namespace {
 
 constexpr int kInformacionOK = 64;
 
-class VentanaSqlServer : public VentanaPrueba {
-protected:
-    VentanaSqlServer() : servidor(guionDemo()) {}
-    void SetUp() override
-    {
-        ASSERT_TRUE(servidor.enMarcha()) << servidor.fallo().toStdString();
-        VentanaPrueba::SetUp();
-        anterior_ = velmora::instalarOperador(tds);
-        // The session moves from the embedded file to the server, as the menu would start it.
-        datos::DB_Dll& db = datos::gDB();
-        reiniciarBase(db);
-        db.gServidor = QStringLiteral("127.0.0.1,%1").arg(servidor.puerto());
-        db.gDBName = servidor.base();
-        db.gUsuario = servidor.usuario();
-        db.gUserPassWord = servidor.clave();
-        db.OpenServerADODB(false, 3, QString(), false, true);
-        ASSERT_TRUE(db.gOpenFlag);
-        app::gConsulta().gConnString = db.gConnString;
-        vaciarTraza();
-    }
-    void TearDown() override
-    {
-        velmora::instalarOperador(anterior_);
-        velmora::fijarTerminacion({});
-        VentanaPrueba::TearDown();
-    }
-    QString enServidor(const QString& sql, const QStringList& valores = {}) const
-    {
-        return filasSqlite(servidor.archivo(), sql, valores).join(QLatin1Char(';'));
-    }
-    // The server drops every link and refuses new ones until the operator is asked.
-    void perderServidorHastaLaPregunta(int pasar = 0)
-    {
-        ASSERT_TRUE(servidor.cortar());
-        ASSERT_TRUE(servidor.rechazar());
-        tds->acciones.push_back({kPerdida, [this] { EXPECT_TRUE(servidor.aceptar()); }, pasar});
-    }
-    int ejecucionesCorrectas(const QString& empieza) const
-    {
-        int n = 0;
-        for (const Sentencia& x : sentencias())
-            if (x.op == QLatin1String("execute") && x.sql.startsWith(empieza) && x.error.isEmpty()) ++n;
-        return n;
-    }
-
-    ServidorTds servidor;
-    std::shared_ptr<OperadorConAcciones> tds = std::make_shared<OperadorConAcciones>();
-
-private:
-    std::shared_ptr<velmora::Operador> anterior_;
-};
 
 TEST_F(VentanaSqlServer, SesionCompletaEnElServidor)
 {
