@@ -41,8 +41,9 @@ struct Resultado {
 // Takes the rows of a read-only row set one by one as the engine gives them,
 // instead of their being kept in Resultado::filas: a reader that turns rows
 // into something of its own (a list of 100 000 rows) never holds them twice.
-// The columns are the row set's, as far as the engine has told them.
-using LectorFilas = std::function<void(const std::vector<Columna>& columnas, Fila&& fila)>;
+// The columns are the row set's, as far as the engine has told them; the row
+// is the reader's only during the call.
+using LectorFilas = std::function<void(const std::vector<Columna>& columnas, const Fila& fila)>;
 
 struct ParametrosConexion {
     QString texto;                 // the connection text as given to Open

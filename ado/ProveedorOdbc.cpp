@@ -416,7 +416,7 @@ void leerFilas(SQLHSTMT st, SQLSMALLINT ncols, Resultado& r, Errors& errores, co
             }
             fila[i - 1] = v;
         }
-        if (lector) (*lector)(r.columnas, std::move(fila));
+        if (lector) (*lector)(r.columnas, fila);
         else r.filas.push_back(std::move(fila));
     }
 }

@@ -1287,9 +1287,10 @@ private:
                     c.tamano = 255;
                 }
         int rc;
+        Fila f;   // a reader's rows reuse one
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             if (!guardar) continue;
-            Fila f;
+            f.clear();
             f.reserve(static_cast<size_t>(ncols));
             for (int i = 0; i < ncols; ++i) f.push_back(valorDe(st, i, (*tipos)[static_cast<size_t>(i)].tipo));
             for (auto it = porConocer.begin(); it != porConocer.end();) {
@@ -1300,8 +1301,12 @@ private:
                 else if (v.tipo() == Variant::Tipo::Double) { c.tipo = tipo::Double; c.tamano = 8; }
                 it = porConocer.erase(it);
             }
-            if (lector_) (*lector_)(r.columnas, std::move(f));
-            else r.filas.push_back(std::move(f));
+            if (lector_) {
+                (*lector_)(r.columnas, f);
+            } else {
+                r.filas.push_back(std::move(f));
+                f = Fila();
+            }
         }
         sqlite3_progress_handler(db_, 0, nullptr, nullptr);
         if (rc != SQLITE_DONE) {

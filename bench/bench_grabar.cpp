@@ -290,7 +290,10 @@ void BM_GrabarCrudo(benchmark::State& estado)
     for (auto _ : estado) {
         for (const QByteArray& t : sentencias[i % sentencias.size()]) {
             sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, t.constData(), static_cast<int>(t.size()), &st, nullptr) != SQLITE_OK) std::abort();
+            if (sqlite3_prepare_v2(db, t.constData(), static_cast<int>(t.size()), &st, nullptr) != SQLITE_OK) {
+                fprintf(stderr, "%s: %s\n", t.constData(), sqlite3_errmsg(db));
+                std::abort();
+            }
             QStringList valores;   // the rows read as the recordset reads them
             while (sqlite3_step(st) == SQLITE_ROW)
                 for (int k = 0; k < sqlite3_column_count(st); ++k)

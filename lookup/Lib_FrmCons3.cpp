@@ -370,7 +370,7 @@ void Lib_FrmCons3::cargar()
             indices_ = {};
             falloLectura_.reset();
             rs_ = std::make_shared<ado::Recordset>();
-            rs_->fijarLector([this](const std::vector<ado::Columna>& c, ado::Fila&& f) { recibirFila(c, std::move(f)); });
+            rs_->fijarLector([this](const std::vector<ado::Columna>& c, const ado::Fila& f) { recibirFila(c, f); });
             db->AbrirRecordset(sentencia, rs_, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
         }, manejadorCarga) == Siguiente::Salir)
         return;
@@ -449,7 +449,7 @@ void Lib_FrmCons3::Encolumnar()
     }
 }
 
-void Lib_FrmCons3::recibirFila(const std::vector<ado::Columna>& columnas, ado::Fila&& valores)
+void Lib_FrmCons3::recibirFila(const std::vector<ado::Columna>& columnas, const ado::Fila& valores)
 {
     const long n = static_cast<long>(valores.size());
     if (n == 0) return;

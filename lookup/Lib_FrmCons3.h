@@ -133,7 +133,7 @@ private:
     datos::DB_Dll& base();
     // Turns one row of the statement into a list row of leidas_, as the engine
     // reads it: the rows are never held twice.
-    void recibirFila(const std::vector<ado::Columna>& columnas, ado::Fila&& valores);
+    void recibirFila(const std::vector<ado::Columna>& columnas, const ado::Fila& valores);
 
     std::unique_ptr<ModeloLista> modelo_;
     QTreeView* lista_ = nullptr;

@@ -209,17 +209,22 @@ inline bool empiezaCon(QStringView texto, QStringView buscado)
 // as the units compare.
 void plegar(QStringView texto, std::string& destino)
 {
-    auto poner = [&](char16_t u) {
-        destino.push_back(static_cast<char>(u >> 8));
-        destino.push_back(static_cast<char>(u & 0xFF));
-    };
+    // Folding keeps the count of UTF-16 units: two bytes each.
     const qsizetype n = texto.size();
+    const size_t desde = destino.size();
+    destino.resize(desde + 2 * static_cast<size_t>(n));
+    char* o = destino.data() + desde;
+    auto poner = [&](char16_t u) {
+        *o++ = static_cast<char>(u >> 8);
+        *o++ = static_cast<char>(u & 0xFF);
+    };
+    const char16_t* t = texto.utf16();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = texto[i].unicode();
+        const char16_t u = t[i];
         if (u < 128) {
             poner(u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u);
-        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(texto[i + 1].unicode())) {
-            const char32_t r = QChar::toCaseFolded(QChar::surrogateToUcs4(u, texto[i + 1].unicode()));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(t[i + 1])) {
+            const char32_t r = QChar::toCaseFolded(QChar::surrogateToUcs4(u, t[i + 1]));
             poner(QChar::highSurrogate(r));
             poner(QChar::lowSurrogate(r));
             ++i;

@@ -711,7 +711,7 @@ TEST_F(ProveedorSqlite, LectorRecibeLasFilasSinGuardarlas)
     std::vector<QString> recibidas;
     QString columnas;
     Recordset leido;
-    leido.fijarLector([&](const std::vector<Columna>& c, Fila&& f) {
+    leido.fijarLector([&](const std::vector<Columna>& c, const Fila& f) {
         columnas = c.front().nombre + QLatin1Char('|') + c.back().nombre + QLatin1Char('|') + QString::number(c.back().tipo);
         recibidas.push_back(f.front().toText());
     });
@@ -724,12 +724,12 @@ TEST_F(ProveedorSqlite, LectorRecibeLasFilasSinGuardarlas)
 
     recibidas.clear();
     Recordset actualizable;
-    actualizable.fijarLector([&](const std::vector<Columna>&, Fila&& f) { recibidas.push_back(f.front().toText()); });
+    actualizable.fijarLector([&](const std::vector<Columna>&, const Fila& f) { recibidas.push_back(f.front().toText()); });
     actualizable.Open(QStringLiteral("SELECT * FROM CLIENTES"), &cnn_, adOpenKeyset, adLockOptimistic);
     EXPECT_TRUE(recibidas.empty());
     EXPECT_FALSE(actualizable.eof());
 
     Recordset fallido;
-    fallido.fijarLector([&](const std::vector<Columna>&, Fila&&) {});
+    fallido.fijarLector([&](const std::vector<Columna>&, const Fila&) {});
     EXPECT_THROW(fallido.Open(QStringLiteral("SELECT * FROM NO_EXISTE"), &cnn_, adOpenForwardOnly, adLockReadOnly), Fallo);
 }
