@@ -66,17 +66,23 @@ void prepararBase(int n)
     }
 }
 
+// The list as the lookup opens it: loaded, sorted, shown and painted once.
+void abrirLista(consulta::Lib_FrmCons3& w)
+{
+    w.SQL = QStringLiteral("SELECT NOMBRE, CODIGO, ZONA, IMPORTE FROM T");
+    w.OrdenarPorLwv = true;
+    w.cargar();
+    w.show();
+    QCoreApplication::processEvents();
+}
+
 void BM_ListaCarga(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     prepararBase(n);
     for (auto _ : state) {
         consulta::Lib_FrmCons3 w;
-        w.SQL = QStringLiteral("SELECT NOMBRE, CODIGO, ZONA, IMPORTE FROM T");
-        w.OrdenarPorLwv = true;
-        w.cargar();
-        w.show();
-        QCoreApplication::processEvents();
+        abrirLista(w);
         if (w.modelo().filas() != n) state.SkipWithError("filas de menos");
         benchmark::DoNotOptimize(w.modelo().filas());
         w.hide();
@@ -90,11 +96,7 @@ void BM_BuscarAlEscribir(benchmark::State& state)
     const int n = 100000;
     prepararBase(n);
     consulta::Lib_FrmCons3 w;
-    w.SQL = QStringLiteral("SELECT NOMBRE, CODIGO, ZONA, IMPORTE FROM T");
-    w.OrdenarPorLwv = true;
-    w.cargar();
-    w.show();
-    QCoreApplication::processEvents();
+    abrirLista(w);
     // Worst cases of a keystroke: a row near the end, and no row at all (a full scan).
     const QString textos[] = {QStringLiteral("Cliente 09999"), QStringLiteral("Cliente 0999"), QStringLiteral("zz"), QStringLiteral("z")};
     const int caja = static_cast<int>(state.range(0));
@@ -138,11 +140,7 @@ void BM_ListaCierre(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto w = std::make_unique<consulta::Lib_FrmCons3>();
-        w->SQL = QStringLiteral("SELECT NOMBRE, CODIGO, ZONA, IMPORTE FROM T");
-        w->OrdenarPorLwv = true;
-        w->cargar();
-        w->show();
-        QCoreApplication::processEvents();
+        abrirLista(*w);
         state.ResumeTiming();
         w->hide();
         w.reset();
@@ -166,11 +164,7 @@ int memoria(int n)
     QElapsedTimer t;
     {
         consulta::Lib_FrmCons3 w;
-        w.SQL = QStringLiteral("SELECT NOMBRE, CODIGO, ZONA, IMPORTE FROM T");
-        w.OrdenarPorLwv = true;
-        w.cargar();
-        w.show();
-        QCoreApplication::processEvents();
+        abrirLista(w);
         w.hide();
         t.start();
     }
