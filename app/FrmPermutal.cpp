@@ -395,9 +395,16 @@ void FrmPermutal::mostrarAlcance()
     if (!ocValida_ || !proveedorValido_) return;
     const QString id = campoPorNombre(QStringLiteral("SUCURSAL"))->text() + campoPorNombre(QStringLiteral("NUMERO"))->text()
                        + campoPorNombre(QStringLiteral("LETRA"))->text();
+    const QString par = id + QLatin1Char('\n') + campoPorNombre(QStringLiteral("PROVEEDOR"))->text();
+    if (validandoGrabacion_ && par == alcanceDe_) {
+        lblCambios_->setText(alcanceTexto_);
+        return;
+    }
     // Only a help: a count that fails leaves the line empty.
     const std::optional<Alcance> a = contarAlcance(datos::gDB(), id);
-    lblCambios_->setText(a ? textoAlcance(*a) : QString());
+    alcanceDe_ = a ? par : QString();
+    alcanceTexto_ = a ? textoAlcance(*a) : QString();
+    lblCambios_->setText(alcanceTexto_);
 }
 
 bool FrmPermutal::ValidaCampos()
@@ -456,7 +463,10 @@ void FrmPermutal::Consultar()
 
 void FrmPermutal::Grabar()
 {
-    if (!ValidaCampos()) return;
+    validandoGrabacion_ = true;
+    const bool validos = ValidaCampos();
+    validandoGrabacion_ = false;
+    if (!validos) return;
 
     QString id, codigo;
     ConduccionOperador c;
@@ -485,6 +495,7 @@ void FrmPermutal::Grabar()
     lblProv_->setText(QStringLiteral("..."));
     lblCambios_->clear();
     ocValida_ = proveedorValido_ = false;
+    alcanceDe_.clear();
     velmora::MsgBox(QStringLiteral("Proceso Finalizado"), velmora::botones::Informacion + velmora::botones::OK, QStringLiteral("Aviso al Usuario"));
 }
 

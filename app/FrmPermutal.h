@@ -92,6 +92,10 @@ private:
     int campoActual_ = 0;
     bool error_ = false;
     bool ocValida_ = false, proveedorValido_ = false;
+    // The order and supplier the preview line counted, and its text: F2's own
+    // checks of the same pair show it again without counting.
+    QString alcanceDe_, alcanceTexto_;
+    bool validandoGrabacion_ = false;
 };
 
 }  // namespace app

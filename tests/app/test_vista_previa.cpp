@@ -34,6 +34,38 @@ TEST_F(VistaPrevia, SeBorraAlGrabar)
     EXPECT_TRUE(ventana->lblCambios()->text().isEmpty());
 }
 
+// F2 checks the fields again: the pair the line already counted is shown as
+// it was, without counting again; a supplier changed without Enter is counted
+// for F2's question.
+TEST_F(VistaPrevia, F2NoVuelveAContarElMismoPar)
+{
+    auto cuentas = [&] {
+        int n = 0;
+        for (const Sentencia& s : sentencias()) n += s.sql.contains(QLatin1String("COUNT("), Qt::CaseInsensitive) ? 1 : 0;
+        return n;
+    };
+    escribirOC(kOcSinRecibir);
+    escribir(proveedor(), QStringLiteral("P00003"));
+    enter(proveedor());
+    const QString linea = ventana->lblCambios()->text();
+    ASSERT_FALSE(linea.isEmpty());
+    vaciarTraza();
+    op->respuestas = {velmora::respuesta::No};
+    QTest::keyClick(proveedor(), Qt::Key_F2);
+    pendientes();
+    EXPECT_EQ(cuentas(), 0);
+    EXPECT_EQ(ventana->lblCambios()->text(), linea);
+
+    escribir(proveedor(), QStringLiteral("P00001"));   // no Enter
+    vaciarTraza();
+    op->respuestas = {velmora::respuesta::No};
+    QTest::keyClick(proveedor(), Qt::Key_F2);
+    pendientes();
+    EXPECT_GT(cuentas(), 0);
+    EXPECT_EQ(ventana->lblCambios()->text(), linea);   // the same order's rows
+    EXPECT_TRUE(op->mensajes().last().contains(QLatin1String("(P00001)")));
+}
+
 class VistaPreviaSinObservaciones : public VistaPrevia {
 protected:
     void prepararBase() override { ejecutarSqlite(base(), QStringLiteral("DROP TABLE C_MV_CPTE_OBSERV;")); }
