@@ -23,9 +23,10 @@
 //    trace, untimed), as the provider rewrites them, on a bare sqlite3
 //    connection with the provider's collations and functions: every read's rows
 //    read as text, every statement prepared from its text.
-//  - BM_GrabarNativo: the same reads and updates (the same tables and views)
-//    written for the engine: prepared once, parameters bound, one transaction,
-//    SQLite's own comparison.
+//  - BM_GrabarNativo: the same reads and writes (the same tables and views:
+//    the checks, the preview's counts, the header's previous values, the
+//    updates and the history row) written for the engine: prepared once,
+//    parameters bound, one transaction, SQLite's own comparison.
 //  - BM_ComprobarProveedor: the supplier field's check alone (Enter).
 #include "ado/ProveedorSqlite.h"
 #include "app/BaseDemo.h"
@@ -322,6 +323,18 @@ struct Nativo {
                       "Documento_Tipo, Numero_Documento, IVA FROM VT_PROVEEDORES WHERE CODIGO = ?1"},
             {"informe", "SELECT IDCOMPROBANTE FROM V_MV_STOCK WHERE TC_ORIGEN = 'OC' AND IDCOMPROBANTE_ORIGEN = ?1 AND TC = 'IR' LIMIT 1"},
             {"origenes", "SELECT TC_ORIGEN, IDCOMPROBANTE_ORIGEN FROM V_MV_STOCK WHERE TC = 'IR' AND IDCOMPROBANTE = ?1 GROUP BY TC_ORIGEN, IDCOMPROBANTE_ORIGEN"},
+            {"nombreActual", "SELECT Razon_Social FROM VT_PROVEEDORES WHERE CODIGO = ?1"},
+            {"cuentaTareas", "SELECT COUNT(*) FROM C_MV_CPTETAREAS WHERE TC = 'OC' AND IDCOMPROBANTE = ?1"},
+            {"cuentaObserv", "SELECT COUNT(*) FROM C_MV_CPTE_OBSERV WHERE TC = 'OC' AND IDCOMPROBANTE = ?1"},
+            {"cuentaInsumos", "SELECT COUNT(*) FROM C_MV_CPTEINSUMOS WHERE TC = 'OC' AND IDCOMPROBANTE = ?1"},
+            {"cuentaStock", "SELECT COUNT(*) FROM V_MV_STOCK WHERE TC = 'IR' AND IDCOMPROBANTE = ?1 AND TC_ORIGEN = 'OC' AND IDCOMPROBANTE_ORIGEN = ?2"},
+            {"anterior", "SELECT CUENTA, NOMBRE, DOMICILIO, TELEFONO, LOCALIDAD, IDPROVINCIA, CODIGOPOSTAL, DOCUMENTOTIPO, DOCUMENTONUMERO, CONDICIONIVA "
+                         "FROM C_MV_CPTE WHERE TC = 'OC' AND IDCOMPROBANTE = ?1"},
+            {"historial", "INSERT INTO PERMUTAL_HISTORIAL (CLAVE, FECHA, MAQUINA, USUARIO, ORDEN, PROVEEDOR_ANTERIOR, PROVEEDOR_NUEVO, ANT_CUENTA, "
+                          "ANT_NOMBRE, ANT_DOMICILIO, ANT_TELEFONO, ANT_LOCALIDAD, ANT_IDPROVINCIA, ANT_CODIGOPOSTAL, ANT_DOCUMENTOTIPO, "
+                          "ANT_DOCUMENTONUMERO, ANT_CONDICIONIVA, IR, STOCK_MOVIDO, FILAS_CABECERA, FILAS_TAREAS, FILAS_OBSERVACIONES, FILAS_INSUMOS, "
+                          "FILAS_STOCK) VALUES (?1, datetime('now'), ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, 1, "
+                          "?18, ?19, ?20, ?21, ?22)"},
             {"tareas", "UPDATE C_MV_CPTETAREAS SET CUENTA = ?1 WHERE TC = 'OC' AND IDCOMPROBANTE = ?2"},
             {"observ", "UPDATE C_MV_CPTE_OBSERV SET CUENTA = ?1 WHERE TC = 'OC' AND IDCOMPROBANTE = ?2"},
             {"insumos", "UPDATE C_MV_CPTEINSUMOS SET CUENTA = ?1 WHERE TC = 'OC' AND IDCOMPROBANTE = ?2"},
@@ -357,18 +370,37 @@ struct Nativo {
         sqlite3_clear_bindings(s);
         return fila;
     }
+    long n = 0;
     void grabar(const QByteArray& oc, const QByteArray& cod)
     {
+        // The checks and the preview, as F2's validation reads them.
         correr("proveedor", {cod});
-        correr("orden", {oc});
-        const std::vector<QByteArray> d = correr("datos", {cod});
+        const std::vector<QByteArray> orden = correr("orden", {oc});
+        correr("nombreActual", {orden.size() > 2 ? orden[2] : QByteArray()});
+        for (const char* t : {"cuentaTareas", "cuentaObserv", "cuentaInsumos"}) correr(t, {oc});
         const std::vector<QByteArray> ir = correr("informe", {oc});
         const QByteArray informe = ir.empty() ? QByteArray() : ir[0];
+        correr("cuentaStock", {informe, oc});
         correr("origenes", {informe});
+        // The save: the supplier's data, the header as it was, the updates and their record.
+        const std::vector<QByteArray> d = correr("datos", {cod});
+        const std::vector<QByteArray> antes = correr("anterior", {oc});
         correr("begin", {});
-        for (const char* t : {"tareas", "observ", "insumos"}) correr(t, {cod, oc});
+        QByteArray cambiadas[5];
+        int k = 0;
+        for (const char* t : {"tareas", "observ", "insumos"}) {
+            correr(t, {cod, oc});
+            cambiadas[k++] = QByteArray::number(sqlite3_changes(db));
+        }
         correr("cabecera", {cod, d[0], d[1].trimmed(), d[2], d[3], d[4], d[5], d[6], d[7], d[8], oc});
+        cambiadas[k++] = QByteArray::number(sqlite3_changes(db));
+        // Through the view's INSTEAD OF trigger: only the total count sees those rows.
+        const sqlite3_int64 total = sqlite3_total_changes64(db);
         correr("stock", {cod, informe, oc});
+        cambiadas[k++] = QByteArray::number(sqlite3_total_changes64(db) - total);
+        const QByteArray clave = "nativo-" + QByteArray::number(++n) + "-" + oc;
+        correr("historial", {clave, "bench", "ADMIN", oc, antes[0], cod, antes[0], antes[1], antes[2], antes[3], antes[4], antes[5], antes[6], antes[7],
+                             antes[8], antes[9], informe, cambiadas[3], cambiadas[0], cambiadas[1], cambiadas[2], cambiadas[4]});
         correr("commit", {});
     }
 };
