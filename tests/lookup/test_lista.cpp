@@ -270,8 +270,12 @@ TEST(ModeloListaOrden, PlegadoEstableYPrefijosComunes)
         {"ñandú", "5"}, {"ÑANDÚ", "6"}, {"nube", "7"}, {"élite", "8"}, {"", "9"}, {"Cliente 0001", "10"},
     };
     std::vector<consulta::ModeloLista::Fila> v;
-    for (const auto& [a, b] : filas) v.push_back({{QString::fromUtf8(a), QString::fromUtf8(b)}});
-    v.push_back({{}});   // no cells at all: an empty key
+    for (const auto& [a, b] : filas) {
+        consulta::ModeloLista::Fila f;
+        f.celdas = {QString::fromUtf8(a), QString::fromUtf8(b)};
+        v.push_back(f);
+    }
+    v.push_back(consulta::ModeloLista::Fila());   // no cells at all: an empty key
     m.agregarFilas(std::move(v));
     auto orden = [&] {
         QStringList r;
