@@ -1290,9 +1290,21 @@ private:
         Fila f;   // a reader's rows reuse one
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             if (!guardar) continue;
-            f.clear();
-            f.reserve(static_cast<size_t>(ncols));
-            for (int i = 0; i < ncols; ++i) f.push_back(valorDe(st, i, (*tipos)[static_cast<size_t>(i)].tipo));
+            if (lector_ && f.size() == static_cast<size_t>(ncols)) {
+                // The reader's row is refilled in place: a text column's value
+                // reuses the memory of the row before.
+                for (int i = 0; i < ncols; ++i) {
+                    const long t = (*tipos)[static_cast<size_t>(i)].tipo;
+                    if (esTipoTexto(t) && sqlite3_column_type(st, i) == SQLITE_TEXT)
+                        f[static_cast<size_t>(i)].fijarTextoUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+                    else
+                        f[static_cast<size_t>(i)] = valorDe(st, i, t);
+                }
+            } else {
+                f.clear();
+                f.reserve(static_cast<size_t>(ncols));
+                for (int i = 0; i < ncols; ++i) f.push_back(valorDe(st, i, (*tipos)[static_cast<size_t>(i)].tipo));
+            }
             for (auto it = porConocer.begin(); it != porConocer.end();) {
                 const Variant& v = f[static_cast<size_t>(*it)];
                 if (v.isNull()) { ++it; continue; }

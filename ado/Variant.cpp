@@ -31,6 +31,20 @@ QString textoDeNumero(double v)
     return s;
 }
 
+void Variant::fijarTextoUtf8(const char* utf8, qsizetype n)
+{
+    tipo_ = Tipo::Text;
+    bool ascii = true;
+    for (qsizetype i = 0; i < n && ascii; ++i) ascii = static_cast<unsigned char>(utf8[i]) < 0x80;
+    if (!ascii) {
+        texto_ = QString::fromUtf8(utf8, n);
+        return;
+    }
+    texto_.resize(n);   // keeps the memory when it is ours and large enough
+    QChar* d = texto_.data();
+    for (qsizetype i = 0; i < n; ++i) d[i] = QLatin1Char(utf8[i]);
+}
+
 QString Variant::toText() const
 {
     switch (tipo_) {

@@ -25,6 +25,9 @@ public:
     static Variant moneda(int64_t diezmilesimos) { Variant r; r.tipo_ = Tipo::Currency; r.entero_ = diezmilesimos; return r; }
 
     Tipo tipo() const { return tipo_; }
+    // Becomes the text of utf8 (n bytes), reusing its own text's memory when
+    // no one else holds it: a reader that refills one row over and over.
+    void fijarTextoUtf8(const char* utf8, qsizetype n);
     bool isEmpty() const { return tipo_ == Tipo::Empty; }
     bool isNull() const { return tipo_ == Tipo::Null; }
     bool esNumerico() const;

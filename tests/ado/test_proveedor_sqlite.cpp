@@ -703,28 +703,40 @@ TEST(VariantMoneda, TextoSinCerosSobrantes)
 // (they may be written back). A failing statement reaches the caller as before.
 TEST_F(ProveedorSqlite, LectorRecibeLasFilasSinGuardarlas)
 {
-    const QString sql = QStringLiteral("SELECT NOMBRE, 1 + 1 AS DOS FROM CLIENTES ORDER BY NOMBRE");
+    // Texts of every length, one not ASCII, a NULL: a reader's row is refilled in place.
+    ASSERT_TRUE(lote(QStringLiteral("INSERT INTO CLIENTES (CODIGO, NOMBRE, NOTAS) VALUES ('D4', 'Ñandú', 'ñ'), ('E5', '', NULL), "
+                                    "('F6', 'Z', 'una nota más larga')")).empty());
+    const QString sql = QStringLiteral("SELECT NOMBRE, NOTAS, SALDO, 1 + 1 AS DOS FROM CLIENTES ORDER BY CODIGO");
+    auto texto = [](const Fila& f) {
+        QStringList l;
+        for (const Variant& v : f) l << QString::number(static_cast<int>(v.tipo())) + QLatin1Char(':') + v.toText();
+        return l.join(QLatin1Char('|'));
+    };
     std::vector<QString> esperadas;
-    for (auto rs = cnn_.Execute(sql); !rs->eof(); rs->MoveNext()) esperadas.push_back(rs->Fields(0L).Value().toText());
-    ASSERT_FALSE(esperadas.empty());
+    for (auto rs = cnn_.Execute(sql); !rs->eof(); rs->MoveNext()) {
+        Fila f;
+        for (long i = 0; i < rs->FieldCount(); ++i) f.push_back(rs->Fields(i).Value());
+        esperadas.push_back(texto(f));
+    }
+    ASSERT_EQ(esperadas.size(), 6u);
 
     std::vector<QString> recibidas;
     QString columnas;
     Recordset leido;
     leido.fijarLector([&](const std::vector<Columna>& c, const Fila& f) {
         columnas = c.front().nombre + QLatin1Char('|') + c.back().nombre + QLatin1Char('|') + QString::number(c.back().tipo);
-        recibidas.push_back(f.front().toText());
+        recibidas.push_back(texto(f));
     });
     leido.Open(sql, &cnn_, adOpenForwardOnly, adLockReadOnly);
     EXPECT_EQ(recibidas, esperadas);
     EXPECT_EQ(columnas, QStringLiteral("NOMBRE|DOS|%1").arg(tipo::Integer));
     EXPECT_EQ(leido.State(), adStateOpen);
     EXPECT_TRUE(leido.eof());
-    EXPECT_EQ(leido.Fields(1L).Type(), tipo::Integer);
+    EXPECT_EQ(leido.Fields(3L).Type(), tipo::Integer);
 
     recibidas.clear();
     Recordset actualizable;
-    actualizable.fijarLector([&](const std::vector<Columna>&, const Fila& f) { recibidas.push_back(f.front().toText()); });
+    actualizable.fijarLector([&](const std::vector<Columna>&, const Fila& f) { recibidas.push_back(texto(f)); });
     actualizable.Open(QStringLiteral("SELECT * FROM CLIENTES"), &cnn_, adOpenKeyset, adLockOptimistic);
     EXPECT_TRUE(recibidas.empty());
     EXPECT_FALSE(actualizable.eof());
