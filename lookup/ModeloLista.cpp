@@ -37,16 +37,11 @@ void BloqueFilas::vaciar()
     std::u16string().swap(texto_);
 }
 
-void ModeloLista::limpiarTodo()
-{
-    d_.vaciar();
-}
-
 void ModeloLista::limpiarColumnas()
 {
     beginResetModel();
     titulos_.clear();
-    limpiarTodo();
+    d_.vaciar();
     endResetModel();
 }
 
@@ -68,7 +63,7 @@ void ModeloLista::limpiarFilas()
 {
     if (d_.renglones_.empty()) return;
     beginResetModel();
-    limpiarTodo();
+    d_.vaciar();
     endResetModel();
 }
 

@@ -84,7 +84,6 @@ public:
     void fijarCasillas(bool si);
     bool casillas() const { return casillas_; }
     bool marcada(int fila) const { return d_.renglones_[static_cast<size_t>(fila)].marcada; }
-    bool coloreada(int fila) const { return d_.renglones_[static_cast<size_t>(fila)].coloreada; }
     void marcar(int fila, bool si);
     void marcarTodas(bool si);
     void invertirMarcas();
@@ -107,7 +106,6 @@ public:
 
 private:
     void guardar(Fila&& f);
-    void limpiarTodo();
 
     std::vector<QString> titulos_;
     BloqueFilas d_;
