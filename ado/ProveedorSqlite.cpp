@@ -648,7 +648,7 @@ std::unordered_map<QString, dialecto::InfoColumna> leerTipos(sqlite3* db)
     using dialecto::TipoColumna;
     while (sqlite3_step(st) == SQLITE_ROW) {
         const QString n = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toUpper();
-        const TipoDeclarado td = tipoDeclarado(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        const TipoDeclarado td = tipoDeclaradoGuardado(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
         dialecto::InfoColumna info;
         if (td.conocido && esTipoTexto(td.tipo)) {
             info.tipo = TipoColumna::Texto;

@@ -69,6 +69,21 @@ QString CarpetaConSkins(const QStringList& carpetas)
     return carpetas.value(0);
 }
 
+namespace {
+// Setting a sheet repolishes every widget, even when it is the same sheet.
+void fijarHojaAplicacion(const QString& hoja)
+{
+    auto* aplicacion = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (aplicacion && aplicacion->styleSheet() != hoja) aplicacion->setStyleSheet(hoja);
+}
+
+bool cargarSkinElegido(SkinFramework& skin)
+{
+    const EleccionSkin e = ArchivoSkin(NumeroSkin());
+    return skin.LoadSkin(CarpetaConSkins(CarpetasSkins()) + e.archivo, e.ajustes);
+}
+}  // namespace
+
 void AplicaSkin(QWidget* ventana)
 {
     if (!ventana) return;
@@ -77,15 +92,19 @@ void AplicaSkin(QWidget* ventana)
         skin = new SkinFramework(ventana);
         skin->setObjectName(QStringLiteral("SkinFramework1"));
     }
-    const EleccionSkin e = ArchivoSkin(NumeroSkin());
-    skin->LoadSkin(CarpetaConSkins(CarpetasSkins()) + e.archivo, e.ajustes);
+    cargarSkinElegido(*skin);
+    // One look: the lists, the tree, the dialogs, the banner and the message
+    // boxes the session opens take the same skin. The application's sheet
+    // goes first, so the window's own copy finds its widgets already polished.
+    if (skin->cargado()) fijarHojaAplicacion(skin->hojaEstilo());
     skin->ApplyWindow(ventana);
     skin->setApplyOptions(skin->ApplyOptions() | SkinFramework::xtpSkinApplyFrame);
-    // One look: the lists, the tree, the dialogs, the banner and the message
-    // boxes the session opens take the same skin.
-    if (skin->cargado()) {
-        if (auto* aplicacion = qobject_cast<QApplication*>(QCoreApplication::instance())) aplicacion->setStyleSheet(skin->hojaEstilo());
-    }
+}
+
+void AplicaSkinAplicacion()
+{
+    SkinFramework skin;
+    if (cargarSkinElegido(skin)) fijarHojaAplicacion(skin.hojaEstilo());
 }
 
 void AplicaIcono(QWidget* ventana)

@@ -27,6 +27,9 @@ QString CarpetaConSkins(const QStringList& carpetas);
 // on first use) and applies it to the window and to every other window of the
 // program (the application's style sheet).
 void AplicaSkin(QWidget* ventana);
+// The chosen skin as the application's style sheet only. Called before the
+// main window is built, its widgets are born under the skin and polished once.
+void AplicaSkinAplicacion();
 // Gives an icon to a window that has none; failures are skipped.
 void AplicaIcono(QWidget* ventana);
 // The window's skin control, or nullptr.

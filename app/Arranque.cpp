@@ -1,5 +1,6 @@
 #include "Arranque.h"
 
+#include "Apariencia.h"
 #include "BaseDemo.h"
 #include "FrmPermutal.h"
 #include "Inicio.h"
@@ -12,7 +13,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QTextStream>
+#include <thread>
 
 namespace app {
 
@@ -156,6 +159,11 @@ int arrancarLote(const QStringList& argumentos)
 
 int arrancar(const QStringList& argumentos)
 {
+    // Reading the system's fonts is a third of the way to the first frame and
+    // needs nothing of the session: it runs beside the connection and the
+    // configuration reads. The font database is thread-safe; a window that
+    // needs it sooner (the access dialog) waits for it.
+    std::jthread fuentes([] { QFontDatabase::families(); });
     acceso::instalarDialogoAcceso();   // the start-up may ask for the connection
     QTextStream err(stderr);
     const bool demo = argumentos.contains(QStringLiteral("--demo"));
@@ -171,6 +179,8 @@ int arrancar(const QStringList& argumentos)
     if (!db.gOpenFlag) return 1;
     // The start-up above is the first half of the main window's load; the
     // window is shown only once the session has its connection.
+    AplicaSkinAplicacion();
+    fuentes.join();
     FrmPermutal ventana;
     ventana.AplicaApariencia();
     if (argumentos.contains(QStringLiteral("--medir-arranque"))) salirTrasPrimerCuadro(&ventana);

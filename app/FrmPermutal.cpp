@@ -80,6 +80,10 @@ FrmPermutal::FrmPermutal(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("FrmPermutal"));
     setWindowTitle(QStringLiteral("Cambia Proveedor de una Orden de Compra"));
     setWindowIcon(QIcon(QStringLiteral(":/permutal/iconos/permutal.png")));
+    // The skin the session chose (the application's sheet) is the window's own
+    // before it has controls: they are polished once, not again when the skin
+    // is applied to the window.
+    if (!qApp->styleSheet().isEmpty()) setStyleSheet(qApp->styleSheet());
     crearControles();
 }
 
@@ -110,14 +114,14 @@ void FrmPermutal::crearControles()
     toolbar_->setMovable(false);
     const struct {
         const char* texto;
-        QStyle::StandardPixmap imagen;
+        const char* imagen;
     } definicion[] = {
-        {"[F5] Consutlar", QStyle::SP_FileDialogContentsView},
-        {"[F2] Grabar", QStyle::SP_DialogSaveButton},
-        {"[Esc] Salir", QStyle::SP_DialogCloseButton},
+        {"[F5] Consutlar", ":/permutal/iconos/consultar.png"},
+        {"[F2] Grabar", ":/permutal/iconos/grabar.png"},
+        {"[Esc] Salir", ":/permutal/iconos/salir.png"},
     };
     for (int i = 0; i < 3; ++i) {
-        QAction* a = toolbar_->addAction(style()->standardIcon(definicion[i].imagen), QString::fromUtf8(definicion[i].texto));
+        QAction* a = toolbar_->addAction(QIcon(QString::fromLatin1(definicion[i].imagen)), QString::fromUtf8(definicion[i].texto));
         const int indice = i + 1;
         connect(a, &QAction::triggered, this, [this, indice] { Toolbar1_ButtonClick(indice); });
         // The buttons never take the focus: the lookup works on the field that had it.

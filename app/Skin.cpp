@@ -40,7 +40,8 @@ bool SkinFramework::LoadSkin(const QString& ruta, const QString& ajustes)
 
 void SkinFramework::ApplyWindow(QWidget* ventana)
 {
-    if (!ventana || hoja_.isEmpty()) return;
+    // The same sheet again would only repolish every widget of the window.
+    if (!ventana || hoja_.isEmpty() || ventana->styleSheet() == hoja_) return;
     ventana->setStyleSheet(hoja_);
 }
 

@@ -13,6 +13,7 @@ const QString kMarca = QStringLiteral("@Admin_");
 struct Sustitucion {
     QString buscar;
     QString reemplazo;
+    QString nombre;   // the table name that buscar holds
 };
 
 // The five places a table name is recognised in: after a blank, "(" or ","
@@ -24,7 +25,7 @@ void agregaGrupo(QList<Sustitucion>& tabla, const QString& nombre, const QString
                                  {QStringLiteral(" "), QStringLiteral(".")},
                                  {QStringLiteral("("), QStringLiteral(".")},
                                  {QStringLiteral(","), QStringLiteral(".")}};
-    for (const auto& f : formas) tabla.append({f[0] + nombre + f[1], f[0] + restringido + f[1]});
+    for (const auto& f : formas) tabla.append({f[0] + nombre + f[1], f[0] + restringido + f[1], nombre});
 }
 
 bool esUno(const QString& ejecutable, const char* a, const char* b)
@@ -33,12 +34,12 @@ bool esUno(const QString& ejecutable, const char* a, const char* b)
     return e.compare(QLatin1String(a), Qt::CaseInsensitive) == 0 || e.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
-QList<Sustitucion> tablaSustituciones(const QString& ejecutable)
+QList<Sustitucion> armaSustituciones(const QString& ejecutable)
 {
     QList<Sustitucion> t;
     agregaGrupo(t, QStringLiteral("MA_CUENTAS"), QStringLiteral("SS_MA_CUENTAS"));
-    t.append({QStringLiteral("{MA_CUENTAS."), QStringLiteral("{SS_MA_CUENTAS.")});
-    t.append({QStringLiteral("@Admin_MA_CUENTAS"), QStringLiteral("MA_CUENTAS")});
+    t.append({QStringLiteral("{MA_CUENTAS."), QStringLiteral("{SS_MA_CUENTAS."), QStringLiteral("MA_CUENTAS")});
+    t.append({QStringLiteral("@Admin_MA_CUENTAS"), QStringLiteral("MA_CUENTAS"), QStringLiteral("MA_CUENTAS")});
     if (!esUno(ejecutable, "BORNEVAL", "TRESCULA"))
         agregaGrupo(t, QStringLiteral("V_TA_DEPOSITO"), QStringLiteral("SS_V_TA_DEPOSITO"));
     agregaGrupo(t, QStringLiteral("MV_ASIENTOS"), QStringLiteral("SS_MV_ASIENTOS"));
@@ -49,6 +50,18 @@ QList<Sustitucion> tablaSustituciones(const QString& ejecutable)
     agregaGrupo(t, QStringLiteral("AC_CUENTASDIARIO"), QStringLiteral("SS_AC_CUENTASDIARIO"));
     agregaGrupo(t, QStringLiteral("AC_CUENTASDIARIO_CCOSTO"), QStringLiteral("SS_AC_CUENTAS_DIARIO_CCOSTO"));
     return t;
+}
+
+// Every statement sent goes through the table: built once per program name.
+const QList<Sustitucion>& tablaSustituciones(const QString& ejecutable)
+{
+    thread_local QString de;
+    thread_local QList<Sustitucion> tabla = armaSustituciones(QString());
+    if (ejecutable != de) {
+        tabla = armaSustituciones(ejecutable);
+        de = ejecutable;
+    }
+    return tabla;
 }
 
 }  // namespace
@@ -67,8 +80,19 @@ QString SS_TSinonimos(const QString& sql, bool esAdmin, bool confidencialidad, c
 {
     if (esAdmin) return QuitaMarcaAdmin(sql);
     if (escaner::contiene(sql, QStringLiteral("MV_ASIENTOS"), escaner::Alcance::CodigoYNombres) && !confidencialidad) return QuitaMarcaAdmin(sql);
+    // Every entry holds the table name of its group, and no replacement brings
+    // in a name the text lacked: a group whose name is absent is skipped whole
+    // (one search instead of one per entry, on every statement sent).
     QString r = sql;
-    for (const Sustitucion& s : tablaSustituciones(ejecutable)) r = escaner::reemplaza(r, s.buscar, s.reemplazo);
+    QString nombre;
+    bool presente = false;
+    for (const Sustitucion& s : tablaSustituciones(ejecutable)) {
+        if (s.nombre != nombre) {
+            nombre = s.nombre;
+            presente = r.contains(nombre, Qt::CaseInsensitive);
+        }
+        if (presente) r = escaner::reemplaza(r, s.buscar, s.reemplazo);
+    }
     return QuitaMarcaAdmin(r);
 }
 

@@ -238,7 +238,11 @@ TEST_F(Ventana, BotonesYRotulos)
     EXPECT_EQ(ventana->windowTitle(), QStringLiteral("Cambia Proveedor de una Orden de Compra"));
     EXPECT_FALSE(ventana->windowIcon().isNull());
     const char* textosBotones[] = {"[F5] Consutlar", "[F2] Grabar", "[Esc] Salir"};
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(ventana->boton(i)->text(), QString::fromUtf8(textosBotones[i - 1]));
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(ventana->boton(i)->text(), QString::fromUtf8(textosBotones[i - 1]));
+        // The program's own images: a wrong resource name would leave the button bare.
+        EXPECT_FALSE(ventana->boton(i)->icon().pixmap(16, 16).isNull()) << i;
+    }
     // Every field has a lookup kind, so the lookup button stays enabled.
     for (int i = 0; i < 4; ++i) {
         ventana->TxtFields(i)->setFocus();
