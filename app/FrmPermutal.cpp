@@ -138,6 +138,7 @@ void FrmPermutal::crearControles()
         auto* c = new QLineEdit(frame1);
         c->setObjectName(QStringLiteral("TxtFields_%1").arg(campos_.size()));
         c->setProperty("DataField", QString::fromLatin1(dataField));
+        nombresCampos_.append(QString::fromLatin1(dataField));
         c->setProperty("Tag", QString::fromLatin1(tag));
         if (maximo > 0) c->setMaxLength(maximo);
         if (ancho > 0) c->setFixedWidth(ancho);
@@ -239,7 +240,12 @@ QAction* FrmPermutal::boton(int indice) const
 
 QLineEdit* FrmPermutal::campoPorNombre(const QString& dataField) const
 {
-    return TxtFields(velmora::IndiceControl(dataField, controles()));
+    // The fields' names are the window's own and never change: a save asks
+    // for them a dozen times, and a property read by name is a lookup in the
+    // class tables each time.
+    for (qsizetype i = 0; i < nombresCampos_.size(); ++i)
+        if (nombresCampos_[i].compare(dataField, Qt::CaseInsensitive) == 0) return campos_[i];
+    return nullptr;
 }
 
 int FrmPermutal::indiceDe(const QObject* objeto) const
@@ -355,7 +361,7 @@ void FrmPermutal::validarCampo(QLineEdit* campo)
 {
     if (!campo) return;
     datos::DB_Dll& db = datos::gDB();
-    const QString dataField = campo->property("DataField").toString();
+    const QString dataField = nombresCampos_.value(campos_.indexOf(campo));
     const QString valor = campo->text();
 
     if (dataField == QLatin1String("SUCURSAL")) {

@@ -83,6 +83,7 @@ private:
     int indiceDe(const QObject* objeto) const;
 
     QList<QLineEdit*> campos_;
+    QStringList nombresCampos_;   // each field's DataField, as created
     QLabel* lblDatos_ = nullptr;
     QLabel* lblProv_ = nullptr;
     QLabel* lblCambios_ = nullptr;

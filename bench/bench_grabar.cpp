@@ -5,7 +5,7 @@
 //   cmake --build build-bench --target bench_grabar
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_grabar --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
-// Instruction counts (callgrind, repeatable on a busy machine): bench/instrucciones.sh.
+// Instruction counts (callgrind, repeatable on a busy machine): bench/README.md.
 //
 // Databases: the demo plus generated pending orders, each received in its own
 // receiving report of ten stock rows, one task, observation and supply row per
@@ -439,7 +439,7 @@ BENCHMARK(BM_ComprobarProveedor)->Args({1000, 100})->Args({1000, 100000})->Itera
 
 // --- Instruction counts ------------------------------------------------------------
 
-// The counted part: callgrind --toggle-collect=medirVeces* (bench/instrucciones.sh).
+// The counted part: callgrind --toggle-collect=medirVeces* (commands in bench/README.md).
 __attribute__((noinline)) void medirVeces(const std::function<void(long)>& una, long veces)
 {
     for (long i = 0; i < veces; ++i) una(i);
@@ -479,6 +479,15 @@ int instrucciones(const QString& variante, int stock, int provs, long veces)
             },
             veces);
         sqlite3_close(db);
+    } else if (variante == QLatin1String("textos")) {
+        // What the engine runs for one save, statement by statement, to read.
+        const auto g = textosDeLasGrabaciones(base, ord, provs);
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(copia(base, "textos")).constData(), &db);
+        ado::prepararConexionSqlite(db);
+        for (const QString& lote : g.front())
+            for (const QString& t : ado::sentenciasSqlite(db, lote)) printf("%s\n\n", t.toUtf8().constData());
+        sqlite3_close(db);
     } else if (variante == QLatin1String("comprobar")) {
         Sesion s(copia(base, "comprobar"));
         QLineEdit* campo = s.ventana->TxtFields(0);
@@ -508,7 +517,7 @@ int main(int argc, char** argv)
     QDir().mkpath(carpeta);
     qputenv("PERMUTAL_CARPETA", QFile::encodeName(carpeta));
     app::gTopDefault = QStringLiteral("1000");
-    // bench_grabar --instrucciones grabar|crudo|nativo|comprobar STOCK PROVEEDORES VECES
+    // bench_grabar --instrucciones grabar|crudo|nativo|comprobar|textos STOCK PROVEEDORES VECES
     if (argc == 6 && QLatin1String(argv[1]) == QLatin1String("--instrucciones"))
         return instrucciones(QString::fromLatin1(argv[2]), atoi(argv[3]), atoi(argv[4]), atol(argv[5]));
     benchmark::Initialize(&argc, argv);

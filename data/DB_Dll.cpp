@@ -323,8 +323,8 @@ namespace {
 // decides (BEGIN TRAN opens, COMMIT or ROLLBACK closes); nullopt when it has none.
 std::optional<bool> abreTransaccion(const QString& s)
 {
-    if (!s.contains(QLatin1String("BEGIN"), Qt::CaseInsensitive) && !s.contains(QLatin1String("COMMIT"), Qt::CaseInsensitive)
-        && !s.contains(QLatin1String("ROLLBACK"), Qt::CaseInsensitive))
+    if (escaner::buscaSinMayusculas(s, u"BEGIN") < 0 && escaner::buscaSinMayusculas(s, u"COMMIT") < 0
+        && escaner::buscaSinMayusculas(s, u"ROLLBACK") < 0)
         return std::nullopt;
     const escaner::Lectura l(s);
     auto ultima = [&](const char* palabra) {

@@ -23,7 +23,55 @@ bool iguales(QStringView a, const char* b)
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
+// Case folding as far as an ASCII character can match: the two characters
+// outside ASCII that fold into it (long s, Kelvin sign) are folded too.
+inline char16_t pliega(char16_t c)
+{
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    if (c == 0x017F) return u's';
+    if (c == 0x212A) return u'k';
+    return c;
+}
+
 }  // namespace
+
+qsizetype buscaSinMayusculas(QStringView texto, QStringView que, qsizetype desde)
+{
+    const qsizetype n = que.size();
+    // Counting from the end is left to QString, with its own rules.
+    if (n == 0 || desde < 0) return texto.indexOf(que, desde, Qt::CaseInsensitive);
+    if (desde > texto.size() - n) return -1;
+    for (QChar c : que)
+        if (c.unicode() >= 0x80) return texto.indexOf(que, desde, Qt::CaseInsensitive);
+    const char16_t* t = texto.utf16();
+    const char16_t* q = que.utf16();
+    const char16_t primero = pliega(q[0]);
+    const qsizetype fin = texto.size() - n;
+    auto coincide = [&](qsizetype i) {
+        qsizetype k = 1;
+        while (k < n && pliega(t[i + k]) == pliega(q[k])) ++k;
+        return k == n;
+    };
+    // The first character's two cases are looked for with QString's own
+    // (vectorised) search; only where one stands is the rest compared.
+    const bool dosFormas = primero >= u'a' && primero <= u'z' && primero != u's' && primero != u'k';
+    if (dosFormas || (primero < 0x80 && primero != u's' && primero != u'k')) {
+        const QChar menor(primero), mayor(dosFormas ? static_cast<char16_t>(primero - 32) : primero);
+        qsizetype pMenor = texto.indexOf(menor, desde), pMayor = dosFormas ? texto.indexOf(mayor, desde) : -1;
+        while (pMenor >= 0 || pMayor >= 0) {
+            const bool esMenor = pMayor < 0 || (pMenor >= 0 && pMenor < pMayor);
+            const qsizetype i = esMenor ? pMenor : pMayor;
+            if (i > fin) return -1;
+            if (coincide(i)) return i;
+            if (esMenor) pMenor = texto.indexOf(menor, i + 1);
+            else pMayor = texto.indexOf(mayor, i + 1);
+        }
+        return -1;
+    }
+    for (qsizetype i = desde; i <= fin; ++i)
+        if (pliega(t[i]) == primero && coincide(i)) return i;
+    return -1;
+}
 
 Lectura::Lectura(QStringView sql)
     : sql_(sql), zonas_(static_cast<size_t>(sql.size()), Zona::Codigo), niveles_(static_cast<size_t>(sql.size()), 0)
@@ -58,10 +106,10 @@ bool Lectura::enAlcance(qsizetype desde, qsizetype largo, Alcance a) const
 qsizetype Lectura::busca(const QString& que, qsizetype desde, Alcance a) const
 {
     if (que.isEmpty()) return -1;
-    qsizetype p = sql_.indexOf(que, qMax<qsizetype>(0, desde), Qt::CaseInsensitive);
+    qsizetype p = buscaSinMayusculas(sql_, que, qMax<qsizetype>(0, desde));
     while (p >= 0) {
         if (enAlcance(p, que.size(), a)) return p;
-        p = sql_.indexOf(que, p + 1, Qt::CaseInsensitive);
+        p = buscaSinMayusculas(sql_, que, p + 1);
     }
     return -1;
 }
@@ -98,20 +146,20 @@ qsizetype Lectura::buscaClausula(std::initializer_list<const char*> palabras, qs
 // the words anywhere, literals included, is answered without reading it.
 bool contiene(QStringView sql, const QString& que, Alcance a)
 {
-    if (que.isEmpty() || sql.indexOf(que, 0, Qt::CaseInsensitive) < 0) return false;
+    if (que.isEmpty() || buscaSinMayusculas(sql, que) < 0) return false;
     return Lectura(sql).contiene(que, a);
 }
 
 qsizetype clausula(QStringView sql, std::initializer_list<const char*> palabras)
 {
     for (const char* p : palabras)
-        if (sql.indexOf(QLatin1String(p), 0, Qt::CaseInsensitive) < 0) return -1;
+        if (buscaSinMayusculas(sql, QString::fromLatin1(p)) < 0) return -1;
     return Lectura(sql).buscaClausula(palabras);
 }
 
 QString reemplaza(QStringView sql, const QString& que, const QString& por, Alcance a)
 {
-    if (que.isEmpty() || sql.indexOf(que, 0, Qt::CaseInsensitive) < 0) return sql.toString();
+    if (que.isEmpty() || buscaSinMayusculas(sql, que) < 0) return sql.toString();
     const Lectura l(sql);
     QString r;
     qsizetype desde = 0;

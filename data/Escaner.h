@@ -54,6 +54,12 @@ private:
     std::vector<Tramo> tramos_;   // code tokens other than blanks, in order
 };
 
+// Position of que in texto at or after desde, ignoring case as QString's
+// CaseInsensitive search does; -1 when absent. Every statement sent is
+// searched this way several times: an ASCII que (keywords, table names,
+// markers) is found without folding each character through the Unicode tables.
+qsizetype buscaSinMayusculas(QStringView texto, QStringView que, qsizetype desde = 0);
+
 // Shorthands over one reading.
 bool contiene(QStringView sql, const QString& que, Alcance a = Alcance::Codigo);
 qsizetype clausula(QStringView sql, std::initializer_list<const char*> palabras);

@@ -89,7 +89,7 @@ QString SS_TSinonimos(const QString& sql, bool esAdmin, bool confidencialidad, c
     for (const Sustitucion& s : tablaSustituciones(ejecutable)) {
         if (s.nombre != nombre) {
             nombre = s.nombre;
-            presente = r.contains(nombre, Qt::CaseInsensitive);
+            presente = escaner::buscaSinMayusculas(r, nombre) >= 0;
         }
         if (presente) r = escaner::reemplaza(r, s.buscar, s.reemplazo);
     }

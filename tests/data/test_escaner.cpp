@@ -109,3 +109,53 @@ TEST(Escaner, MarcasYSinonimosSoloEnNombres)
 }
 
 }  // namespace
+
+namespace {
+
+// The quick search must answer as QString's case-insensitive search does,
+// characters outside ASCII that fold into a letter of the word included.
+TEST(Escaner, BusquedaSinMayusculasComoLaDeQt)
+{
+    struct Caso {
+        const char16_t* texto;
+        const char16_t* que;
+        qsizetype desde;
+    };
+    const Caso casos[] = {
+        {u"UPDATE MA_CUENTAS SET X=1", u"ma_cuentas", 0},
+        {u"update ma_cuentas", u"MA_CUENTAS", 8},
+        {u"update ma_cuentas", u"MA_CUENTAS", 9},
+        {u"DROP", u"drop", 4},
+        {u"DROP", u"drop", 5},
+        {u"xDROP", u"drop", -4},
+        {u"xDROP", u"drop", -100},
+        {u"cuenta\u017F", u"CUENTAS", 0},      // long s folds to s
+        {u"\u212AX_ESTADISTICAS", u"kx_", 0},   // Kelvin sign folds to k
+        {u"ÉL É", u"é", 0},                     // a word outside ASCII: Qt's own search
+        {u"ab", u"", 1},
+        {u"ab", u"abc", 0},
+        {u"a\U0001F600b", u"B", 0},
+    };
+    for (const Caso& c : casos) {
+        const QString texto = QString::fromUtf16(c.texto), que = QString::fromUtf16(c.que);
+        EXPECT_EQ(esc::buscaSinMayusculas(texto, que, c.desde), texto.indexOf(que, c.desde, Qt::CaseInsensitive))
+            << texto.toStdString() << " / " << que.toStdString() << " / " << c.desde;
+    }
+    // Random texts over an alphabet of look-alikes.
+    const char16_t letras[] = u"aAsSkK\u017F\u212A_ é";
+    quint32 semilla = 12345;
+    auto azar = [&](int n) {
+        semilla = semilla * 1103515245u + 12345u;
+        return static_cast<int>((semilla >> 16) % static_cast<quint32>(n));
+    };
+    for (int i = 0; i < 5000; ++i) {
+        QString texto, que;
+        for (int k = azar(12); k > 0; --k) texto += QChar(letras[azar(10)]);
+        for (int k = 1 + azar(3); k > 0; --k) que += QChar(letras[azar(7)]);   // ASCII or look-alikes
+        const qsizetype desde = azar(6) - 2;
+        ASSERT_EQ(esc::buscaSinMayusculas(texto, que, desde), texto.indexOf(que, desde, Qt::CaseInsensitive))
+            << texto.toStdString() << " / " << que.toStdString() << " / " << desde;
+    }
+}
+
+}  // namespace
