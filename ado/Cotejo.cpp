@@ -253,6 +253,16 @@ int comparar(const char* a, int na, const char* b, int nb, const Reglas& r)
     nb = sinBlancosFinales(b, nb);
     const auto* ua = reinterpret_cast<const unsigned char*>(a);
     const auto* ub = reinterpret_cast<const unsigned char*>(b);
+    // Most comparisons a statement makes are of a row to the value it was
+    // found by: equal ASCII texts, case apart, are equal under any rules
+    // that ignore case, without weighing each character.
+    if (!r.distingueCaso && na == nb) {
+        int i = 0;
+        while (i < na && ua[i] < 0x80 && ub[i] < 0x80
+               && (ua[i] == ub[i] || ((ua[i] | 0x20) == (ub[i] | 0x20) && (ua[i] | 0x20) >= 'a' && (ua[i] | 0x20) <= 'z')))
+            ++i;
+        if (i == na) return 0;
+    }
     bool noAscii = false;
     int c = compararNivel(ua, ua + na, ub, ub + nb, [&](const Peso& w) { return primaria(w, r); }, &noAscii);
     if (c != 0) return c;
