@@ -20,9 +20,13 @@ namespace app {
 
 int NumeroSkin()
 {
+    return NumeroSkin(datos::gDB().gDBName);
+}
+
+int NumeroSkin(const QString& base)
+{
     const QString ini = ado::carpetaAplicacion() + QStringLiteral("TQ000pr.INI");
-    const QString seccion =
-        velmora::UsuarioEquipo().toUpper() + QStringLiteral("_") + datos::gDB().gDBName.toUpper() + QStringLiteral("Styles");
+    const QString seccion = velmora::UsuarioEquipo().toUpper() + QStringLiteral("_") + base.toUpper() + QStringLiteral("Styles");
     const QString valor = velmora::LeeIni(ini, seccion, QStringLiteral("Styles"), QStringLiteral("4"));
     // A value that is not a number, or does not fit the classic Integer, counts as 0.
     const double n = std::round(velmora::TextoANumero(valor));
@@ -77,9 +81,9 @@ void fijarHojaAplicacion(const QString& hoja)
     if (aplicacion && aplicacion->styleSheet() != hoja) aplicacion->setStyleSheet(hoja);
 }
 
-bool cargarSkinElegido(SkinFramework& skin)
+bool cargarSkinElegido(SkinFramework& skin, const QString& base)
 {
-    const EleccionSkin e = ArchivoSkin(NumeroSkin());
+    const EleccionSkin e = ArchivoSkin(NumeroSkin(base));
     return skin.LoadSkin(CarpetaConSkins(CarpetasSkins()) + e.archivo, e.ajustes);
 }
 }  // namespace
@@ -92,7 +96,7 @@ void AplicaSkin(QWidget* ventana)
         skin = new SkinFramework(ventana);
         skin->setObjectName(QStringLiteral("SkinFramework1"));
     }
-    cargarSkinElegido(*skin);
+    cargarSkinElegido(*skin, datos::gDB().gDBName);
     // One look: the lists, the tree, the dialogs, the banner and the message
     // boxes the session opens take the same skin. The application's sheet
     // goes first, so the window's own copy finds its widgets already polished.
@@ -101,10 +105,10 @@ void AplicaSkin(QWidget* ventana)
     skin->setApplyOptions(skin->ApplyOptions() | SkinFramework::xtpSkinApplyFrame);
 }
 
-void AplicaSkinAplicacion()
+void AplicaSkinAplicacion(const QString& base)
 {
     SkinFramework skin;
-    if (cargarSkinElegido(skin)) fijarHojaAplicacion(skin.hojaEstilo());
+    if (cargarSkinElegido(skin, base)) fijarHojaAplicacion(skin.hojaEstilo());
 }
 
 void AplicaIcono(QWidget* ventana)

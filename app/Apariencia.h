@@ -16,6 +16,8 @@ struct EleccionSkin {
 
 // The skin number of TQ000pr.INI for the session's user and database ("4" when absent).
 int NumeroSkin();
+// The same for the workstation's user and the database named base.
+int NumeroSkin(const QString& base);
 // The skin of a number.
 EleccionSkin ArchivoSkin(int numero);
 // Folders that may hold the skins' Styles folder, in the order they are tried:
@@ -27,9 +29,10 @@ QString CarpetaConSkins(const QStringList& carpetas);
 // on first use) and applies it to the window and to every other window of the
 // program (the application's style sheet).
 void AplicaSkin(QWidget* ventana);
-// The chosen skin as the application's style sheet only. Called before the
-// main window is built, its widgets are born under the skin and polished once.
-void AplicaSkinAplicacion();
+// The skin chosen for the database named base, as the application's style
+// sheet only. Called before the main window is built, its widgets are born
+// under the skin and polished once.
+void AplicaSkinAplicacion(const QString& base);
 // Gives an icon to a window that has none; failures are skipped.
 void AplicaIcono(QWidget* ventana);
 // The window's skin control, or nullptr.

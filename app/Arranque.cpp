@@ -9,13 +9,21 @@
 #include "Sesion.h"
 
 #include "access/Acceso.h"
+#include "companion/Operador.h"
 #include "data/Sesion.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QTextStream>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <type_traits>
 
 namespace app {
 
@@ -88,6 +96,106 @@ QString lineaComandosDemo()
 }
 
 namespace {
+// What the start-up's own thread does for another thread while it waits for
+// it: dialogs live on the program's thread. Nothing else of the event loop
+// runs meanwhile (no timers, no posted events), as when the session started
+// on this thread.
+class Encargos {
+public:
+    // Runs f on the program's thread and returns its answer; at once when
+    // already there.
+    template <typename F>
+    auto hacer(F&& f)
+    {
+        using R = std::invoke_result_t<F&>;
+        if (std::this_thread::get_id() == principal_) return f();
+        std::packaged_task<R()> tarea(std::forward<F>(f));
+        auto futuro = tarea.get_future();
+        {
+            std::lock_guard<std::mutex> l(m_);
+            cola_.push_back([&tarea] { tarea(); });
+        }
+        cv_.notify_all();
+        return futuro.get();
+    }
+    // Called by the other thread when it is done.
+    void terminar()
+    {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            terminado_ = true;
+        }
+        cv_.notify_all();
+    }
+    // Called by the program's thread: serves what the other thread asks until it is done.
+    void atenderHastaTerminar()
+    {
+        std::unique_lock<std::mutex> l(m_);
+        for (;;) {
+            cv_.wait(l, [&] { return terminado_ || !cola_.empty(); });
+            if (cola_.empty()) return;
+            std::function<void()> t = std::move(cola_.front());
+            cola_.pop_front();
+            l.unlock();
+            t();
+            l.lock();
+        }
+    }
+
+private:
+    const std::thread::id principal_ = std::this_thread::get_id();
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> cola_;
+    bool terminado_ = false;
+};
+
+// The installed operator, its calls made on the program's thread.
+class OperadorEntreHilos final : public velmora::Operador {
+public:
+    OperadorEntreHilos(std::shared_ptr<velmora::Operador> o, Encargos& e) : o_(std::move(o)), e_(e) {}
+    int MsgBox(const QString& texto, int botones, const QString& titulo) override
+    {
+        return e_.hacer([&] { return o_->MsgBox(texto, botones, titulo); });
+    }
+    std::optional<QString> InputBox(const QString& prompt, const QString& titulo, const QString& porDefecto) override
+    {
+        return e_.hacer([&] { return o_->InputBox(prompt, titulo, porDefecto); });
+    }
+    std::optional<QString> ElegirArchivo(const velmora::PedidoArchivo& pedido) override
+    {
+        return e_.hacer([&] { return o_->ElegirArchivo(pedido); });
+    }
+
+private:
+    std::shared_ptr<velmora::Operador> o_;
+    Encargos& e_;
+};
+
+// While the session starts on another thread, its message boxes and the
+// access dialog (a connection that fails may ask again) are shown from the
+// program's own thread. Undone when the session is done.
+class DialogosEnPrincipal {
+public:
+    explicit DialogosEnPrincipal(Encargos& e)
+    {
+        previo_ = velmora::instalarOperador(nullptr);
+        if (previo_) velmora::instalarOperador(std::make_shared<OperadorEntreHilos>(previo_, e));
+        datos::DB_Dll::fijarDialogoAcceso(
+            [&e](datos::PedidoConexion& p) { return e.hacer([&] { return acceso::MuestraDialogoAcceso(p); }); });
+    }
+    ~DialogosEnPrincipal()
+    {
+        velmora::instalarOperador(previo_);
+        acceso::instalarDialogoAcceso();
+    }
+    DialogosEnPrincipal(const DialogosEnPrincipal&) = delete;
+    DialogosEnPrincipal& operator=(const DialogosEnPrincipal&) = delete;
+
+private:
+    std::shared_ptr<velmora::Operador> previo_;
+};
+
 bool prepararDemo(QTextStream& err)
 {
     QString error;
@@ -159,11 +267,6 @@ int arrancarLote(const QStringList& argumentos)
 
 int arrancar(const QStringList& argumentos)
 {
-    // Reading the system's fonts is a third of the way to the first frame and
-    // needs nothing of the session: it runs beside the connection and the
-    // configuration reads. The font database is thread-safe; a window that
-    // needs it sooner (the access dialog) waits for it.
-    std::jthread fuentes([] { QFontDatabase::families(); });
     acceso::instalarDialogoAcceso();   // the start-up may ask for the connection
     QTextStream err(stderr);
     const bool demo = argumentos.contains(QStringLiteral("--demo"));
@@ -174,17 +277,47 @@ int arrancar(const QStringList& argumentos)
     QString linea = demo ? lineaComandosDemo() : sesion.join(QLatin1Char(' '));
     QString cadenaConexion;
     long cursor = ado::adUseClient;
-    InicializaSistema(linea, cadenaConexion, cursor);
+    std::unique_ptr<FrmPermutal> ventana;
+    std::exception_ptr falloSesion;
+    if (!linea.trimmed().isEmpty() && !PideConexion(linea)) {
+        // The session's start-up and the window's controls need nothing of
+        // each other: the session connects and reads its configuration on a
+        // thread of its own while this one builds the window (fonts, skin,
+        // controls). The window is shown only once the session has its
+        // connection, as before; what the session asks the operator is asked
+        // from this thread.
+        AplicaSkinAplicacion(ValorParametro(linea, QStringLiteral("@DbName"), QString()));
+        Encargos encargos;
+        DialogosEnPrincipal dialogos(encargos);
+        std::jthread hilo([&] {
+            try {
+                InicializaSistema(linea, cadenaConexion, cursor);
+            } catch (...) {
+                falloSesion = std::current_exception();   // raised here, as on this thread
+            }
+            encargos.terminar();
+        });
+        // Served before the thread is joined, whatever happens to the window.
+        struct Atender {
+            Encargos& e;
+            ~Atender() { e.atenderHastaTerminar(); }
+        } atender{encargos};
+        ventana = std::make_unique<FrmPermutal>();
+    } else {
+        InicializaSistema(linea, cadenaConexion, cursor);
+    }
+    if (falloSesion) std::rethrow_exception(falloSesion);
     const datos::DB_Dll& db = datos::gDB();
     if (!db.gOpenFlag) return 1;
     // The start-up above is the first half of the main window's load; the
     // window is shown only once the session has its connection.
-    AplicaSkinAplicacion();
-    fuentes.join();
-    FrmPermutal ventana;
-    ventana.AplicaApariencia();
-    if (argumentos.contains(QStringLiteral("--medir-arranque"))) salirTrasPrimerCuadro(&ventana);
-    ventana.show();
+    if (!ventana) {
+        AplicaSkinAplicacion(db.gDBName);
+        ventana = std::make_unique<FrmPermutal>();
+    }
+    ventana->AplicaApariencia();
+    if (argumentos.contains(QStringLiteral("--medir-arranque"))) salirTrasPrimerCuadro(ventana.get());
+    ventana->show();
     return QApplication::exec();
 }
 

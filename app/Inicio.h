@@ -11,6 +11,10 @@ QString NormalizaServidor(const QString& servidor);
 // Opens the statistics connection and sets gTimeOut.
 void ConectaEstadisticas();
 
+// Whether the start-up will ask for the connection ("Control de Acceso")
+// before connecting: the command line names no server or no user.
+bool PideConexion(const QString& lineaComandos);
+
 // The value of one key of the suite's command line (see the start-up rules).
 QString ValorParametro(const QString& lineaComandos, const QString& clave, const QString& siFalta);
 

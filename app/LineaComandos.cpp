@@ -27,4 +27,13 @@ QString NormalizaServidor(const QString& servidor)
     return s;
 }
 
+bool PideConexion(const QString& lineaComandos)
+{
+    // As the start-up reads them: "#" in front of the server marks Oracle.
+    QString servidor = ValorParametro(lineaComandos, QStringLiteral("@Server"), QString());
+    if (!servidor.trimmed().isEmpty() && servidor.startsWith(QLatin1Char('#'))) servidor.remove(0, 1);
+    return NormalizaServidor(servidor).trimmed().isEmpty()
+           || ValorParametro(lineaComandos, QStringLiteral("@Usuario"), QString()).trimmed().isEmpty();
+}
+
 }  // namespace app

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <cstdio>
 
 namespace app {
 
@@ -16,7 +18,13 @@ public:
         // The paint runs on; the loop ends on its next turn, once it is flushed.
         if (e->type() == QEvent::Paint && !visto_) {
             visto_ = true;
-            QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+            QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                // The wall clock at the first frame, for a script that noted
+                // the launch: the program's own teardown does not count.
+                const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
+                std::fprintf(stderr, "primer cuadro: %lld\n", static_cast<long long>(us.count()));
+                QCoreApplication::quit();
+            });
         }
         return false;
     }

@@ -5,7 +5,8 @@ class QWidget;
 
 namespace app {
 
-// Ends the application's event loop right after w's first paint is done.
+// Ends the application's event loop right after w's first paint is done,
+// writing "primer cuadro: <microseconds since the epoch>" to stderr.
 void salirTrasPrimerCuadro(QWidget* w);
 
 }  // namespace app

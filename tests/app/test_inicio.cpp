@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -330,6 +331,31 @@ TEST_F(Arranque, LineaDeComandosCompleta)
     EXPECT_EQ(prueba::consultarSqlite(demo(), QStringLiteral("SELECT Usuario || '|' || Tarea FROM Control_Acceso")),
               QStringLiteral("JPEREZ|CAMBIO DE PROVEEDOR DE OC"));
     EXPECT_TRUE(op->llamadas.empty());
+}
+
+// The session starts on a thread of its own while the window is built; what
+// it asks the operator is asked on the program's thread, and the answer goes back.
+TEST_F(Arranque, LasPreguntasDeLaSesionSeHacenEnElHiloDelPrograma)
+{
+    struct OperadorQueMiraElHilo : velmora::OperadorGuionado {
+        std::vector<bool> enPrincipal;
+        int MsgBox(const QString& texto, int botones, const QString& titulo) override
+        {
+            enPrincipal.push_back(QThread::currentThread() == qApp->thread());
+            return OperadorGuionado::MsgBox(texto, botones, titulo);
+        }
+    };
+    auto mira = std::make_shared<OperadorQueMiraElHilo>();
+    mira->respuestas = {velmora::respuesta::No};
+    const auto anterior = velmora::instalarOperador(mira);
+    EXPECT_EQ(app::arrancar({QStringLiteral("@Server=SQLITE;@DbName=NO_EXISTE;@Usuario=ANA;@Password=x;")}), 1);
+    // The operator of the test is back in place.
+    EXPECT_EQ(&velmora::operador(), mira.get());
+    velmora::instalarOperador(anterior);
+    ASSERT_EQ(mira->enPrincipal.size(), 1u);
+    EXPECT_TRUE(mira->enPrincipal[0]);
+    EXPECT_EQ(mira->llamadas[0].titulo, QStringLiteral(" Error de Conexion a Base de Datos"));
+    EXPECT_FALSE(gDB().gOpenFlag);
 }
 
 TEST_F(Arranque, SinConexionTerminaConCodigo1)
