@@ -479,18 +479,10 @@ int instrucciones(const QString& variante, int stock, int provs, long veces)
             },
             veces);
         sqlite3_close(db);
-    } else if (variante == QLatin1String("textos")) {
-        // What the engine runs for one save, statement by statement, to read.
-        const auto g = textosDeLasGrabaciones(base, ord, provs);
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(copia(base, "textos")).constData(), &db);
-        ado::prepararConexionSqlite(db);
-        for (const QString& lote : g.front())
-            for (const QString& t : ado::sentenciasSqlite(db, lote)) printf("%s\n\n", t.toUtf8().constData());
-        sqlite3_close(db);
     } else if (variante == QLatin1String("sentencias")) {
-        // Each rewritten statement of one save run `veces` times on its own
-        // (writes rolled back), CPU time per run: where the engine's work is.
+        // Each statement of one save as SQLite runs it (after the rewriting),
+        // run `veces` times on its own (writes rolled back): CPU time per run
+        // and the text, where the engine's work is.
         const auto g = textosDeLasGrabaciones(base, ord, provs);
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(copia(base, "sentencias")).constData(), &db);
@@ -512,7 +504,7 @@ int instrucciones(const QString& variante, int stock, int provs, long veces)
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
                 sqlite3_finalize(st);
                 const double us = ((t1.tv_sec - t0.tv_sec) * 1e9 + (t1.tv_nsec - t0.tv_nsec)) / 1e3 / static_cast<double>(veces);
-                printf("%8.2f us  %s\n", us, u.left(150).constData());
+                printf("%8.2f us  %s\n\n", us, u.constData());
             }
         sqlite3_close(db);
     } else if (variante == QLatin1String("comprobar")) {
@@ -544,7 +536,7 @@ int main(int argc, char** argv)
     QDir().mkpath(carpeta);
     qputenv("PERMUTAL_CARPETA", QFile::encodeName(carpeta));
     app::gTopDefault = QStringLiteral("1000");
-    // bench_grabar --instrucciones grabar|crudo|nativo|comprobar|textos|sentencias STOCK PROVEEDORES VECES
+    // bench_grabar --instrucciones grabar|crudo|nativo|comprobar|sentencias STOCK PROVEEDORES VECES
     if (argc == 6 && QLatin1String(argv[1]) == QLatin1String("--instrucciones"))
         return instrucciones(QString::fromLatin1(argv[2]), atoi(argv[3]), atoi(argv[4]), atol(argv[5]));
     benchmark::Initialize(&argc, argv);

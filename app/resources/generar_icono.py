@@ -33,13 +33,16 @@ def flecha(y, x0, x1, c, derecha):
 flecha(20, 12, 24, AZUL, True)
 flecha(26, 12, 24, NARANJA, False)
 
-def png(path):
-    crudo = b"".join(b"\x00" + b"".join(struct.pack("BBBB", *p) for p in fila) for fila in img)
+def png(path, imagen=None):
+    """Writes a square RGBA image (rows of (r, g, b, a)) as a PNG file."""
+    imagen = img if imagen is None else imagen
+    n = len(imagen)
+    crudo = b"".join(b"\x00" + b"".join(struct.pack("BBBB", *p) for p in fila) for fila in imagen)
     def trozo(t, d):
         return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(trozo(b"IHDR", struct.pack(">IIBBBBB", N, N, 8, 6, 0, 0, 0)))
+        f.write(trozo(b"IHDR", struct.pack(">IIBBBBB", n, n, 8, 6, 0, 0, 0)))
         f.write(trozo(b"IDAT", zlib.compress(crudo, 9)))
         f.write(trozo(b"IEND", b""))
 

@@ -5,7 +5,12 @@ magnifying glass), grabar.png (a diskette), salir.png (a red cross).
 Our own images, so the window does not ask the desktop's icon theme for them:
 that search walks the theme folders and cost a third of the start-up.
 Plain Python, no imaging library; each pixel is the average of 4x4 samples."""
-import math, struct, zlib
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from generar_icono import png  # noqa: E402  (the same PNG writer)
 
 N = 16
 S = 4  # samples per pixel side
@@ -83,17 +88,6 @@ def salir(x, y):
     if abs(u - v) / math.sqrt(2) < 1.3 or abs(u + v) / math.sqrt(2) < 1.3:
         return (200, 40, 35, 255)
     return None
-
-
-def png(path, img):
-    crudo = b"".join(b"\x00" + b"".join(struct.pack("BBBB", *p) for p in fila) for fila in img)
-    def trozo(t, d):
-        return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(trozo(b"IHDR", struct.pack(">IIBBBBB", N, N, 8, 6, 0, 0, 0)))
-        f.write(trozo(b"IDAT", zlib.compress(crudo, 9)))
-        f.write(trozo(b"IEND", b""))
 
 
 if __name__ == "__main__":

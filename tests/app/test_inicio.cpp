@@ -250,6 +250,34 @@ TEST_F(Inicio, SinServidorOUsuarioSePideLaConexion)
     }
 }
 
+// The program starts the session on a thread of its own only when it will not
+// ask for the connection first: PideConexion must say what the start-up does.
+TEST_F(Inicio, PideConexionComoElInicio)
+{
+    const char* lineas[] = {
+        "@Server=SQLITE;@DbName=empresa;@Usuario=ANA;",
+        "@Server=SQLITE;@DbName=empresa;@Usuario=ANA",     // the user without ";" is blank
+        "@DbName=empresa;@Usuario=ANA;",
+        "@Server=  ;@Usuario=ANA;",
+        "@Server=#;@Usuario=ANA;",                         // Oracle's mark and no server
+        "@Server=tcp/:1433;@Usuario=ANA;",                 // nothing left of the server
+        "@Server=SQLITE;@Usuario=   ;",
+        "@Usuario=ANA;@Server=SQLITE;@DbName=empresa;",
+    };
+    for (const char* linea : lineas) {
+        SCOPED_TRACE(linea);
+        prueba::reiniciarInicio();
+        bool pregunto = false;
+        datos::DB_Dll::fijarDialogoAcceso([&](datos::PedidoConexion&) {
+            pregunto = true;
+            return false;
+        });
+        op->respuestas = {velmora::respuesta::No};   // a connection that fails is not retried
+        iniciar(QString::fromUtf8(linea));
+        EXPECT_EQ(app::PideConexion(QString::fromUtf8(linea)), pregunto);
+    }
+}
+
 TEST_F(Inicio, MarcaOracle)
 {
     // No connection string of the caller: the Oracle one is built from the parameters.
