@@ -286,7 +286,8 @@ int arrancar(const QStringList& argumentos)
         // thread of its own while this one builds the window (fonts, skin,
         // controls). The window is shown only once the session has its
         // connection, as before; what the session asks the operator is asked
-        // from this thread.
+        // from this thread. So the session must never touch a widget itself:
+        // whatever it shows goes through the operator or the access dialog.
         AplicaSkinAplicacion(ValorParametro(linea, QStringLiteral("@DbName"), QString()));
         Encargos encargos;
         DialogosEnPrincipal dialogos(encargos);

@@ -416,7 +416,9 @@ TEST_F(DialogoAcceso, TeclasSinRaton)
             prueba::teclear(QStringLiteral("SQLITE"));
             EXPECT_EQ(f.TxtServidor->text(), QStringLiteral("SQLITE"));
         }
-        if (c.boton) ASSERT_TRUE(prueba::tabularHasta(f.*c.boton));
+        if (c.boton) {
+            ASSERT_TRUE(prueba::tabularHasta(f.*c.boton));
+        }
         prueba::tecla(Qt::Key_Return);
         EXPECT_FALSE(f.isVisible());
         EXPECT_EQ(f.Aceptar, c.aceptar);

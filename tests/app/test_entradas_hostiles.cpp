@@ -387,7 +387,9 @@ TEST_F(HostilesDeSesion, DialogoDeAccesoConAceptarYConRegistrar)
             SCOPED_TRACE(QStringLiteral("caja %1: %2").arg(k).arg(t.left(60)).toStdString());
             const QStringList f = aceptar(k, t);
             // A server or database that does not exist opens nothing and sends nothing.
-            if (datos::gDB().gOpenFlag) EXPECT_EQ(f, referencia);
+            if (datos::gDB().gOpenFlag) {
+                EXPECT_EQ(f, referencia);
+            }
             ++n;
             if (HasFailure()) return;
         }
@@ -415,7 +417,9 @@ TEST_F(HostilesDeSesion, DialogoDeAccesoConAceptarYConRegistrar)
                 const QByteArray b = archivo.readAll();
                 EXPECT_LE(b.count("\r\n"), 1) << b.toStdString();
                 for (const QByteArray& linea : b.split('\n'))
-                    if (!linea.trimmed().isEmpty()) EXPECT_EQ(linea.count(','), 4) << linea.toStdString();
+                    if (!linea.trimmed().isEmpty()) {
+                        EXPECT_EQ(linea.count(','), 4) << linea.toStdString();
+                    }
             }
             for (const Sentencia& s : leerTraza(traza())) EXPECT_EQ(s.op, QStringLiteral("open")) << s.sql.toStdString();
             ++n;

@@ -209,7 +209,9 @@ TEST_F(ArchivosDanados, ConsultasLenKxd)
         const std::vector<int> vistos = anchos();
         ASSERT_EQ(vistos.size(), 3u);
         for (int v : vistos) EXPECT_TRUE(v == 77 || v == w.twipsAPixeles(3000)) << v;
-        if (!d.legible) EXPECT_EQ(vistos, std::vector<int>(3, 77));
+        if (!d.legible) {
+            EXPECT_EQ(vistos, std::vector<int>(3, 77));
+        }
     }
 
     // Widths no list can take end the reading as a failure would; the ones before stay.
@@ -303,7 +305,9 @@ TEST_F(ArchivosDanados, ArchivoDeAjustesDelSkin)
         danar(d, ajustes);
         app::SkinFramework sf;
         ASSERT_TRUE(sf.LoadSkin(skin, QStringLiteral("Normalitunes.ini")));
-        if (!d.legible) EXPECT_EQ(sf.hojaEstilo(), hoja);
+        if (!d.legible) {
+            EXPECT_EQ(sf.hojaEstilo(), hoja);
+        }
         EXPECT_TRUE(sf.hojaEstilo().startsWith(QStringLiteral("QWidget { background: ")));
     }
 
@@ -326,9 +330,13 @@ TEST_F(ArchivosDanados, ArchivoDeAjustesDelSkin)
         ventana.setStyleSheet(QStringLiteral("QWidget { color: red; }"));
         app::SkinFramework sf;
         const bool cargado = sf.LoadSkin(skin, QStringLiteral("Normalitunes.ini"));
-        if (!d.legible) EXPECT_FALSE(cargado);
+        if (!d.legible) {
+            EXPECT_FALSE(cargado);
+        }
         sf.ApplyWindow(&ventana);
-        if (!cargado) EXPECT_EQ(ventana.styleSheet(), QStringLiteral("QWidget { color: red; }"));
+        if (!cargado) {
+            EXPECT_EQ(ventana.styleSheet(), QStringLiteral("QWidget { color: red; }"));
+        }
     }
 }
 

@@ -75,7 +75,9 @@ TEST_F(ListaConsulta, ColumnasYAnchosPorTamanoDeCampo)
             EXPECT_GE(campoCaja(w->caja(col)), w->caja(col)->fontMetrics().horizontalAdvance(QString(c.letras[i], QLatin1Char('X'))))
                 << c.sql << " columna " << i;
             // A wide column is as wide as its characters need, no wider.
-            if (c.letras[i] >= 25) EXPECT_LT(seccion, ancho(*w, c.letras[i] + 1)) << c.sql << " columna " << i;
+            if (c.letras[i] >= 25) {
+                EXPECT_LT(seccion, ancho(*w, c.letras[i] + 1)) << c.sql << " columna " << i;
+            }
             EXPECT_EQ(w->modelo().titulo(static_cast<int>(i)), QString::fromUtf8(c.titulos[i])) << c.sql;
             // Each column has its search box carrying the field's name.
             ASSERT_NE(w->caja(static_cast<int>(i)), nullptr);
