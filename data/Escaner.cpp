@@ -52,10 +52,12 @@ qsizetype buscaSinMayusculas(QStringView texto, QStringView que, qsizetype desde
         while (k < n && pliega(t[i + k]) == pliega(q[k])) ++k;
         return k == n;
     };
-    // The first character's two cases are looked for with QString's own
-    // (vectorised) search; only where one stands is the rest compared.
-    const bool dosFormas = primero >= u'a' && primero <= u'z' && primero != u's' && primero != u'k';
-    if (dosFormas || (primero < 0x80 && primero != u's' && primero != u'k')) {
+    // The first character's cases are looked for with QString's own
+    // (vectorised) search; only where one stands is the rest compared. An
+    // "s" or "k" may also stand for a character outside ASCII: those go one
+    // by one.
+    if (primero != u's' && primero != u'k') {
+        const bool dosFormas = primero >= u'a' && primero <= u'z';
         const QChar menor(primero), mayor(dosFormas ? static_cast<char16_t>(primero - 32) : primero);
         qsizetype pMenor = texto.indexOf(menor, desde), pMayor = dosFormas ? texto.indexOf(mayor, desde) : -1;
         while (pMenor >= 0 || pMayor >= 0) {
