@@ -11,6 +11,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QWidget>
 #include <cmath>
 #include <cstdint>
@@ -109,6 +113,45 @@ void AplicaSkinAplicacion(const QString& base)
 {
     SkinFramework skin;
     if (cargarSkinElegido(skin, base)) fijarHojaAplicacion(skin.hojaEstilo());
+}
+
+QIcon IconoPng(std::initializer_list<QString> recursos)
+{
+    QIcon icono;
+    for (const QString& r : recursos) {
+        QImageReader lector(r, "png");
+        lector.setAutoDetectImageFormat(false);
+        const QImage imagen = lector.read();
+        if (!imagen.isNull()) icono.addPixmap(QPixmap::fromImage(imagen));
+    }
+    return icono;
+}
+
+namespace {
+class EstiloPrograma final : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap cual, const QStyleOption* opcion, const QWidget* widget) const override
+    {
+        // Every QToolBar asks for its overflow arrow when it is built.
+        const QString carpeta = QStringLiteral(":/qt-project.org/styles/commonstyle/images/");
+        if (cual == SP_ToolBarHorizontalExtensionButton) {
+            const bool rtl = (opcion ? opcion->direction : QGuiApplication::layoutDirection()) == Qt::RightToLeft;
+            const QString h = carpeta + (rtl ? QStringLiteral("toolbar-ext-h-rtl-") : QStringLiteral("toolbar-ext-h-"));
+            const QIcon i = IconoPng({h + QStringLiteral("8.png"), h + QStringLiteral("16.png"), h + QStringLiteral("32.png")});
+            if (!i.isNull()) return i;
+        } else if (cual == SP_ToolBarVerticalExtensionButton) {
+            const QString v = carpeta + QStringLiteral("toolbar-ext-v-");
+            const QIcon i = IconoPng({v + QStringLiteral("5.png"), v + QStringLiteral("10.png"), v + QStringLiteral("20.png")});
+            if (!i.isNull()) return i;
+        }
+        return QProxyStyle::standardIcon(cual, opcion, widget);
+    }
+};
+}  // namespace
+
+void InstalaEstiloPrograma()
+{
+    if (!dynamic_cast<EstiloPrograma*>(QApplication::style())) QApplication::setStyle(new EstiloPrograma);
 }
 
 void AplicaIcono(QWidget* ventana)

@@ -2,7 +2,9 @@
 // The main window's appearance: the skin chosen per user and database, and the icon.
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 
+class QIcon;
 class QWidget;
 
 namespace app {
@@ -33,6 +35,13 @@ void AplicaSkin(QWidget* ventana);
 // sheet only. Called before the main window is built, its widgets are born
 // under the skin and polished once.
 void AplicaSkinAplicacion(const QString& base);
+// PNG images (resources, one per size) as an icon, read by Qt's PNG reader
+// alone: QIcon's own reading first loads every image-format plugin to ask each
+// whether it reads PNG, a millisecond or more of the start-up.
+QIcon IconoPng(std::initializer_list<QString> recursos);
+// The application's style: the platform's, with the toolbar's overflow arrow
+// read as IconoPng does. Installed before the first window.
+void InstalaEstiloPrograma();
 // Gives an icon to a window that has none; failures are skipped.
 void AplicaIcono(QWidget* ventana);
 // The window's skin control, or nullptr.

@@ -269,6 +269,7 @@ int arrancarLote(const QStringList& argumentos)
 int arrancar(const QStringList& argumentos)
 {
     acceso::instalarDialogoAcceso();   // the start-up may ask for the connection
+    InstalaEstiloPrograma();
     QTextStream err(stderr);
     const bool demo = argumentos.contains(QStringLiteral("--demo"));
     if (demo && !prepararDemo(err)) return 1;
@@ -288,7 +289,6 @@ int arrancar(const QStringList& argumentos)
         // connection, as before; what the session asks the operator is asked
         // from this thread. So the session must never touch a widget itself:
         // whatever it shows goes through the operator or the access dialog.
-        AplicaSkinAplicacion(ValorParametro(linea, QStringLiteral("@DbName"), QString()));
         Encargos encargos;
         DialogosEnPrincipal dialogos(encargos);
         std::jthread hilo([&] {
@@ -304,7 +304,10 @@ int arrancar(const QStringList& argumentos)
             Encargos& e;
             ~Atender() { e.atenderHastaTerminar(); }
         } atender{encargos};
+        // The skin only reads files; the session never touches the sheet.
+        AplicaSkinAplicacion(ValorParametro(linea, QStringLiteral("@DbName"), QString()));
         ventana = std::make_unique<FrmPermutal>();
+        ventana->winId();   // its native window made while the session ends; shown below
     } else {
         InicializaSistema(linea, cadenaConexion, cursor);
     }

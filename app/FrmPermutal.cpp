@@ -79,7 +79,7 @@ FrmPermutal::FrmPermutal(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmPermutal"));
     setWindowTitle(QStringLiteral("Cambia Proveedor de una Orden de Compra"));
-    setWindowIcon(QIcon(QStringLiteral(":/permutal/iconos/permutal.png")));
+    setWindowIcon(IconoPng({QStringLiteral(":/permutal/iconos/permutal.png")}));
     // The skin the session chose (the application's sheet) is the window's own
     // before it has controls: they are polished once, not again when the skin
     // is applied to the window.
@@ -121,7 +121,7 @@ void FrmPermutal::crearControles()
         {"[Esc] Salir", ":/permutal/iconos/salir.png"},
     };
     for (int i = 0; i < 3; ++i) {
-        QAction* a = toolbar_->addAction(QIcon(QString::fromLatin1(definicion[i].imagen)), QString::fromUtf8(definicion[i].texto));
+        QAction* a = toolbar_->addAction(IconoPng({QString::fromLatin1(definicion[i].imagen)}), QString::fromUtf8(definicion[i].texto));
         const int indice = i + 1;
         connect(a, &QAction::triggered, this, [this, indice] { Toolbar1_ButtonClick(indice); });
         // The buttons never take the focus: the lookup works on the field that had it.

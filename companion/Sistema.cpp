@@ -19,7 +19,12 @@ QString UsuarioEquipo()
         const QString v = qEnvironmentVariable(var).trimmed();
         if (!v.isEmpty()) return v;
     }
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name) return QString::fromLocal8Bit(pw->pw_name);
+    // The reentrant form: the session asks from its own thread while the window is built.
+    passwd pw{};
+    passwd* hallado = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &hallado) == 0 && hallado && hallado->pw_name)
+        return QString::fromLocal8Bit(hallado->pw_name);
     return QString();
 }
 

@@ -2,9 +2,11 @@
 #include "soporte/Sesion_prueba.h"
 
 #include "app/Apariencia.h"
+#include "app/FrmPermutal.h"
 #include "app/Skin.h"
 #include "companion/Velmora2.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QStyle>
+#include <QToolBar>
 #include <QTreeView>
 #include <QWidget>
 
@@ -213,3 +216,45 @@ TEST_F(Apariencia, LosSkinsTambienJuntoAlPrograma)
 }
 
 }  // namespace
+
+namespace {
+bool lectoresDeImagenesCargados()
+{
+    QFile mapas(QStringLiteral("/proc/self/maps"));
+    return mapas.open(QIODevice::ReadOnly) && mapas.readAll().contains("/imageformats/");
+}
+}  // namespace
+
+// Loading the image-format plugins (to ask each whether it reads PNG) took a
+// millisecond or more of the start-up; the main window needs none of them.
+TEST(IconosPropios, LaVentanaPrincipalNoCargaLectoresDeImagenes)
+{
+    if (lectoresDeImagenesCargados()) GTEST_SKIP() << "otro caso de este proceso ya los cargó";
+    app::InstalaEstiloPrograma();
+    {
+        app::FrmPermutal ventana;
+        ventana.show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ventana.windowIcon().isNull());
+        for (QAction* a : ventana.Toolbar1()->actions()) EXPECT_FALSE(a->icon().isNull()) << qPrintable(a->text());
+    }
+    EXPECT_FALSE(lectoresDeImagenesCargados());
+}
+
+TEST(IconosPropios, FlechasDeLaBarraEnTodosSusTamanos)
+{
+    app::InstalaEstiloPrograma();
+    app::InstalaEstiloPrograma();   // a second call keeps the one style
+    QStyle* estilo = QApplication::style();
+    const struct {
+        QStyle::StandardPixmap cual;
+        QList<QSize> tamanos;
+    } casos[] = {
+        {QStyle::SP_ToolBarHorizontalExtensionButton, {QSize(8, 5), QSize(16, 10), QSize(32, 20)}},
+        {QStyle::SP_ToolBarVerticalExtensionButton, {QSize(5, 8), QSize(10, 16), QSize(20, 32)}},
+    };
+    for (const auto& c : casos) EXPECT_EQ(estilo->standardIcon(c.cual).availableSizes(), c.tamanos) << c.cual;
+    // Everything else is the platform style's own.
+    EXPECT_FALSE(estilo->standardIcon(QStyle::SP_DialogOkButton).isNull());
+    EXPECT_TRUE(app::IconoPng({QStringLiteral(":/permutal/iconos/no-existe.png")}).isNull());
+}

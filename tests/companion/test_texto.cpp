@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace velmora;
 
 namespace {
@@ -135,6 +138,17 @@ TEST(Rutas, SistemaYAplicacion)
     EXPECT_FALSE(UsuarioEquipo().isEmpty());
     if (!qEnvironmentVariableIsEmpty("USER")) {
         EXPECT_EQ(UsuarioEquipo(), qEnvironmentVariable("USER"));
+    }
+    {
+        // Without them, the system's user database.
+        const QByteArray user = qgetenv("USER"), logname = qgetenv("LOGNAME");
+        qunsetenv("USER");
+        qunsetenv("LOGNAME");
+        const passwd* pw = getpwuid(getuid());
+        ASSERT_NE(pw, nullptr);
+        EXPECT_EQ(UsuarioEquipo(), QString::fromLocal8Bit(pw->pw_name));
+        if (!user.isNull()) qputenv("USER", user);
+        if (!logname.isNull()) qputenv("LOGNAME", logname);
     }
     const QString tmp = CarpetaTemporal();
     EXPECT_TRUE(tmp.endsWith(QLatin1Char('/')));
