@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTextStream>
+#include <fontconfig/fontconfig.h>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -266,8 +267,22 @@ int arrancarLote(const QStringList& argumentos)
     return correrLote(archivo, opciones, out, err);
 }
 
-int arrancar(const QStringList& argumentos)
+void CargaDeFuentes::empezar()
 {
+    hilo_ = std::jthread([] { FcInit(); });
+}
+
+void CargaDeFuentes::esperar()
+{
+    if (hilo_.joinable()) hilo_.join();
+}
+
+int arrancar(const QStringList& argumentos, CargaDeFuentes* fuentes)
+{
+    // Whatever path the start-up takes, no text is measured before this.
+    const auto esperarFuentes = [fuentes] {
+        if (fuentes) fuentes->esperar();
+    };
     acceso::instalarDialogoAcceso();   // the start-up may ask for the connection
     InstalaEstiloPrograma();
     QTextStream err(stderr);
@@ -305,10 +320,12 @@ int arrancar(const QStringList& argumentos)
             ~Atender() { e.atenderHastaTerminar(); }
         } atender{encargos};
         // The skin only reads files; the session never touches the sheet.
+        esperarFuentes();
         AplicaSkinAplicacion(ValorParametro(linea, QStringLiteral("@DbName"), QString()));
         ventana = std::make_unique<FrmPermutal>();
         ventana->winId();   // its native window made while the session ends; shown below
     } else {
+        esperarFuentes();   // the access dialog may come first
         InicializaSistema(linea, cadenaConexion, cursor);
     }
     if (falloSesion) std::rethrow_exception(falloSesion);

@@ -3,8 +3,6 @@
 
 #include <QApplication>
 #include <QTextStream>
-#include <fontconfig/fontconfig.h>
-#include <thread>
 
 int main(int argc, char** argv)
 {
@@ -20,16 +18,11 @@ int main(int argc, char** argv)
     // The bulk run shows no window and needs no display.
     const bool lote = app::esLote(argumentos);
     if (lote && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Fontconfig reads its configuration and scans the fonts (a fifth of the
-    // start-up) before the window's first text; it needs nothing of Qt, so it
-    // does that while QApplication connects to the display. Joined before any
-    // text is measured: a second caller meanwhile would load it all again.
-    std::jthread fuentes;
-    if (!lote) fuentes = std::jthread([] { FcInit(); });
+    app::CargaDeFuentes fuentes;
+    if (!lote) fuentes.empezar();
     QApplication aplicacion(argc, argv);
-    if (fuentes.joinable()) fuentes.join();
     QCoreApplication::setApplicationName(QStringLiteral("Permutal"));
     if (lote) return app::arrancarLote(aplicacion.arguments().mid(1));
     velmora::instalarOperador(std::make_shared<app::OperadorQt>());
-    return app::arrancar(aplicacion.arguments().mid(1));
+    return app::arrancar(aplicacion.arguments().mid(1), &fuentes);
 }
