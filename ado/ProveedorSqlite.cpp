@@ -18,6 +18,7 @@
 #include <cctype>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <unordered_map>
 
 #include <cmath>
@@ -700,6 +701,7 @@ public:
         if (ruta.isEmpty()) return inicioFallido(QString());
         const bool memoria = ruta == QLatin1String(":memory:");
         if (!memoria && !QFileInfo(ruta).isFile()) return inicioFallido(QString());
+        iniciarSqlite();
         sqlite3* db = nullptr;
         const QByteArray r8 = QFileInfo(ruta).absoluteFilePath().toUtf8();
         int rc = sqlite3_open_v2(memoria ? ":memory:" : r8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -1468,6 +1470,12 @@ private:
 std::unique_ptr<Proveedor> crearProveedorSqlite()
 {
     return std::make_unique<ProveedorSqlite>();
+}
+
+void iniciarSqlite()
+{
+    static std::once_flag una;
+    std::call_once(una, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
 void prepararConexionSqlite(sqlite3* db)

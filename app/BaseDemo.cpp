@@ -1,5 +1,6 @@
 #include "BaseDemo.h"
 
+#include "ado/ProveedorSqlite.h"
 #include "ado/TextoConexion.h"
 
 #include <QFile>
@@ -88,6 +89,7 @@ bool crearBase(const QString& ruta, const QStringList& guiones, const QString& q
         }
     }
 
+    ado::iniciarSqlite();
     sqlite3* db = nullptr;
     const QByteArray nombre = QFile::encodeName(ruta);
     if (sqlite3_open_v2(nombre.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {

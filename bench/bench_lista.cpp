@@ -2,6 +2,7 @@
 // sort, first paint) and find-as-you-type in a search box.
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPERMUTAL_BENCH=ON
 //   cmake --build build-bench --target bench_lista && QT_QPA_PLATFORM=offscreen build-bench/bench/bench_lista
+#include "ado/ProveedorSqlite.h"
 #include "data/Sesion.h"
 #include "lookup/Lib_FrmCons3.h"
 
@@ -179,6 +180,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ado::iniciarSqlite();   // the engine set up as the program sets it, for both sides
     QTemporaryDir dir;
     carpeta = qEnvironmentVariableIsEmpty("PERMUTAL_BENCH_CARPETA") ? dir.path() : qEnvironmentVariable("PERMUTAL_BENCH_CARPETA");
     qputenv("PERMUTAL_CARPETA", QFile::encodeName(carpeta));

@@ -2,6 +2,7 @@
 // on two copies of a generated database, orders per second for each.
 //
 //   bench_lote [ORDENES]        (10 000 by default)
+#include "ado/ProveedorSqlite.h"
 #include "app/CambioOC.h"
 #include "app/FrmPermutal.h"
 #include "app/BaseDemo.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication aplicacion(argc, argv);
+    ado::iniciarSqlite();   // the engine set up as the program sets it, for both sides
     const int ordenes = argc > 1 ? std::atoi(argv[1]) : 10000;
     QTemporaryDir dir;
     const QString carpeta = qEnvironmentVariableIsEmpty("PERMUTAL_BENCH_CARPETA") ? dir.path() : qEnvironmentVariable("PERMUTAL_BENCH_CARPETA");

@@ -130,7 +130,8 @@ inline QString sinCitas(QString n)
 inline Resultado reescribir(const QString& s, const QString& formato, const ColumnasFecha& columnasFecha)
 {
     namespace dl = ado::dialecto;
-    Resultado r{s};
+    Resultado r;
+    r.texto = s;
     const std::vector<dl::Token> todos = dl::tokenizar(s);
     std::vector<dl::Token> t;   // without blanks and comments
     for (const dl::Token& k : todos)
