@@ -130,6 +130,7 @@ QIcon IconoPng(std::initializer_list<QString> recursos)
 namespace {
 class EstiloPrograma final : public QProxyStyle {
 public:
+    using QProxyStyle::QProxyStyle;
     QIcon standardIcon(StandardPixmap cual, const QStyleOption* opcion, const QWidget* widget) const override
     {
         // Every QToolBar asks for its overflow arrow when it is built.
@@ -151,7 +152,11 @@ public:
 
 void InstalaEstiloPrograma()
 {
-    if (!dynamic_cast<EstiloPrograma*>(QApplication::style())) QApplication::setStyle(new EstiloPrograma);
+    QStyle* actual = QApplication::style();
+    // Under a style sheet the style is the sheet's own: it is left as it is.
+    if (dynamic_cast<EstiloPrograma*>(actual) || actual->inherits("QStyleSheetStyle")) return;
+    // The current style (the platform's, or the one -style names) goes inside.
+    QApplication::setStyle(new EstiloPrograma(actual));
 }
 
 void AplicaIcono(QWidget* ventana)

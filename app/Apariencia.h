@@ -39,8 +39,8 @@ void AplicaSkinAplicacion(const QString& base);
 // alone: QIcon's own reading first loads every image-format plugin to ask each
 // whether it reads PNG, a millisecond or more of the start-up.
 QIcon IconoPng(std::initializer_list<QString> recursos);
-// The application's style: the platform's, with the toolbar's overflow arrow
-// read as IconoPng does. Installed before the first window.
+// The application's style: the current one, with the toolbar's overflow arrow
+// read as IconoPng does. Installed before the first window and the skin.
 void InstalaEstiloPrograma();
 // Gives an icon to a window that has none; failures are skipped.
 void AplicaIcono(QWidget* ventana);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QToolBar>
 #include <QTreeView>
@@ -257,4 +258,15 @@ TEST(IconosPropios, FlechasDeLaBarraEnTodosSusTamanos)
     // Everything else is the platform style's own.
     EXPECT_FALSE(estilo->standardIcon(QStyle::SP_DialogOkButton).isNull());
     EXPECT_TRUE(app::IconoPng({QStringLiteral(":/permutal/iconos/no-existe.png")}).isNull());
+}
+
+TEST(IconosPropios, ElEstiloElegidoQuedaDebajo)
+{
+    // As "-style windows" on the command line would choose it.
+    QApplication::setStyle(QStringLiteral("windows"));
+    app::InstalaEstiloPrograma();
+    auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->baseStyle()->name(), QStringLiteral("windows"));
+    QApplication::setStyle(QStringLiteral("fusion"));
 }
