@@ -1475,7 +1475,22 @@ std::unique_ptr<Proveedor> crearProveedorSqlite()
 void iniciarSqlite()
 {
     static std::once_flag una;
-    std::call_once(una, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    std::call_once(una, [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        // Page caches (the connections' and the temporary tables' of IN
+        // lists) take their pages from one pool instead of the heap: freed at
+        // the end of each statement, they shrank the heap and grew it again
+        // on the next, a page fault per page touched (a tenth of a save on a
+        // large database). Pages the pool cannot hold come from the heap as
+        // before. The pool lives as long as the process (connections may
+        // close during static destruction) and takes memory only as used.
+        constexpr int kPaginas = 2048, kPagina = 4096;
+        int cabecera = 0;
+        if (sqlite3_config(SQLITE_CONFIG_PCACHE_HDRSZ, &cabecera) != SQLITE_OK) return;
+        const int tamano = kPagina + cabecera;
+        auto* pool = new char[static_cast<size_t>(tamano) * kPaginas];
+        if (sqlite3_config(SQLITE_CONFIG_PAGECACHE, pool, tamano, kPaginas) != SQLITE_OK) delete[] pool;
+    });
 }
 
 void prepararConexionSqlite(sqlite3* db)
