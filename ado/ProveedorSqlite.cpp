@@ -1484,7 +1484,7 @@ void iniciarSqlite()
         // large database). Pages the pool cannot hold come from the heap as
         // before. The pool lives as long as the process (connections may
         // close during static destruction) and takes memory only as used.
-        constexpr int kPaginas = 2048, kPagina = 4096;
+        constexpr int kPaginas = 1024, kPagina = 4096;
         int cabecera = 0;
         if (sqlite3_config(SQLITE_CONFIG_PCACHE_HDRSZ, &cabecera) != SQLITE_OK) return;
         const int tamano = kPagina + cabecera;

@@ -143,4 +143,13 @@ print("| goal | measured | met |")
 print("|---|---|---|")
 for f in filas:
     print("| " + " | ".join(f) + " |")
+print()
+print("| the save, each side | " + " | ".join(d for _, _, d in tams) + " |")
+print("|---|---|---|---|")
+for nombre, texto in (("BM_Grabar", "the program (CPU, µs)"), ("BM_GrabarCrudo", "its statements on the bare engine"),
+                      ("BM_GrabarNativo", "written for the engine")):
+    print(f"| {texto} | " + " | ".join(f"{cpu(nombre, t):.0f}" for _, t, _ in tams) + " |")
+for v, texto in (("grabar", "the program (instructions)"), ("crudo", "its statements on the bare engine"),
+                 ("nativo", "written for the engine")):
+    print(f"| {texto} | " + " | ".join(f"{ins[(v, k)] / 1e6:.2f} M" for k, _, _ in tams) + " |")
 EOF
