@@ -40,6 +40,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <unistd.h>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -147,6 +148,11 @@ QString copia(const QString& origen, const char* para)
     const QString destino = carpeta + QLatin1Char('/') + nombre + QStringLiteral(".db");
     for (const char* sufijo : {"", "-wal", "-shm", "-journal"}) QFile::remove(destino + QLatin1String(sufijo));
     if (!QFile::copy(origen, destino)) std::abort();
+    // On disk before the timing: otherwise the first checkpoint's sync of the
+    // file writes out the whole fresh copy (170 MB with a million stock
+    // rows), counted to whichever save happens to run it.
+    QFile f(destino);
+    if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0) std::abort();
     return destino;
 }
 
