@@ -25,6 +25,9 @@ public:
     static Variant moneda(int64_t diezmilesimos) { Variant r; r.tipo_ = Tipo::Currency; r.entero_ = diezmilesimos; return r; }
 
     Tipo tipo() const { return tipo_; }
+    // The text itself when a Text, without a copy (a list turns every cell
+    // into text); nullptr for the other types.
+    const QString* textoPropio() const { return tipo_ == Tipo::Text ? &texto_ : nullptr; }
     // Becomes the text of utf8 (n bytes), reusing its own text's memory when
     // no one else holds it: a reader that refills one row over and over.
     void fijarTextoUtf8(const char* utf8, qsizetype n);

@@ -126,18 +126,22 @@ int CuentaPalabras(const QString& texto)
     return cuenta;
 }
 
-QString AjustaTexto(const QString& texto, int longitud)
+std::optional<QStringView> AjustaTextoSinCopia(QStringView texto)
 {
     // Read first, copy only when a character must change: a list fills every
     // cell through here, and a shared text costs no memory of its own.
+    for (const QChar c : texto)
+        if (c.unicode() < 32) return std::nullopt;
+    qsizetype fin = texto.size();
+    while (fin > 0 && texto[fin - 1] == QLatin1Char(' ')) --fin;
+    return texto.left(fin);
+}
+
+QString AjustaTexto(const QString& texto, int longitud)
+{
     qsizetype fin = texto.size();
     if (longitud > 0 && fin > longitud) fin = longitud;
-    bool control = false;
-    for (qsizetype i = 0; i < fin && !control; ++i) control = texto[i].unicode() < 32;
-    if (!control) {
-        while (fin > 0 && texto[fin - 1] == QLatin1Char(' ')) --fin;
-        return fin == texto.size() ? texto : texto.left(fin);
-    }
+    if (const auto v = AjustaTextoSinCopia(QStringView(texto).left(fin))) return v->size() == texto.size() ? texto : v->toString();
     QString r = texto.left(fin);
     for (QChar& c : r)
         if (c.unicode() < 32) c = QLatin1Char(' ');

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 namespace velmora {
 
@@ -42,6 +43,9 @@ int CuentaPalabras(const QString& texto);
 // Display form of a text: control characters become blanks, trailing blanks
 // dropped; cut to longitud characters when longitud > 0.
 QString AjustaTexto(const QString& texto, int longitud = 0);
+// The same answer as a part of texto when no character must change (no
+// control character): texto without its trailing blanks; nullopt otherwise.
+std::optional<QStringView> AjustaTextoSinCopia(QStringView texto);
 
 // --- Encryption ------------------------------------------------------------
 // Reversible encryption of a stored password. The result holds only the

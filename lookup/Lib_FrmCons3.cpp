@@ -489,8 +489,15 @@ void Lib_FrmCons3::recibirFila(const std::vector<ado::Columna>& columnas, const 
             marcada = !clave.isEmpty() && ValoresDefault.contains(clave, CI);
         }
         leidas_.empezarFila(marcada, coloreada, color);
-        leidas_.agregarCelda(QStringView(velmora::CampoATexto(valores[0])).trimmed());
-        for (long i = 1; i < n; ++i) leidas_.agregarCelda(velmora::AjustaTexto(velmora::CampoATexto(valores[static_cast<size_t>(i)])));
+        // A text cell is read where it stands, without copies of its own.
+        if (const QString* t = valores[0].textoPropio()) leidas_.agregarCelda(QStringView(*t).trimmed());
+        else leidas_.agregarCelda(QStringView(velmora::CampoATexto(valores[0])).trimmed());
+        for (long i = 1; i < n; ++i) {
+            const ado::Variant& v = valores[static_cast<size_t>(i)];
+            const QString* t = v.textoPropio();
+            if (const auto ajustado = t ? velmora::AjustaTextoSinCopia(*t) : std::nullopt) leidas_.agregarCelda(*ajustado);
+            else leidas_.agregarCelda(velmora::AjustaTexto(velmora::CampoATexto(v)));
+        }
     } catch (const std::exception& e) {
         // Reported once the reading is over: the engine is still stepping.
         if (!falloLectura_) falloLectura_ = datos::comoFallo(e);

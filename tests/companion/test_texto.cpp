@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -96,7 +97,20 @@ TEST(Texto, AjustaTextoDaLaFormaDeMostrar)
         {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), 0, QStringLiteral("a b")},
         {QString(), 0, QString()},
     };
-    for (const auto& c : casos) EXPECT_EQ(AjustaTexto(c.texto, c.longitud), c.esperado) << qPrintable(c.texto);
+    for (const auto& c : casos) {
+        EXPECT_EQ(AjustaTexto(c.texto, c.longitud), c.esperado) << qPrintable(c.texto);
+        if (c.longitud != 0) continue;
+        // Without a copy: the same answer, read in the text itself, or nothing
+        // when a character must change.
+        const auto v = AjustaTextoSinCopia(c.texto);
+        const bool control = std::any_of(c.texto.begin(), c.texto.end(), [](QChar x) { return x.unicode() < 32; });
+        ASSERT_EQ(v.has_value(), !control) << qPrintable(c.texto);
+        if (!v) continue;
+        EXPECT_EQ(v->toString(), c.esperado) << qPrintable(c.texto);
+        if (!c.texto.isEmpty()) {
+            EXPECT_EQ(v->data(), c.texto.constData()) << qPrintable(c.texto);
+        }
+    }
 }
 
 TEST(Texto, CuentaPalabrasSeparaPorBlancosTabulacionesYFinesDeLinea)
