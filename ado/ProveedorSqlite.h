@@ -12,8 +12,9 @@ std::unique_ptr<Proveedor> crearProveedorSqlite();
 
 // Process-wide settings of the engine, before its first connection: no
 // memory statistics (nothing reads them, and they put a global lock around
-// every allocation of every connection). Called before each open; only the
-// first call, before the engine starts, has an effect.
+// every allocation of every connection), and one pool for the page caches.
+// Called before each open; only the first call, before the engine starts,
+// has an effect.
 void iniciarSqlite();
 // What the provider sets on each connection it opens: SQL Server's
 // collations and functions, foreign keys, write-ahead log. For measurements

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QSysInfo>
 
+#include <cerrno>
 #include <pwd.h>
+#include <vector>
 #include <unistd.h>
 
 namespace velmora {
@@ -22,9 +24,11 @@ QString UsuarioEquipo()
     // The reentrant form: the session asks from its own thread while the window is built.
     passwd pw{};
     passwd* hallado = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &hallado) == 0 && hallado && hallado->pw_name)
-        return QString::fromLocal8Bit(hallado->pw_name);
+    std::vector<char> buffer(4096);
+    int r = 0;
+    while ((r = getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &hallado)) == ERANGE && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (r == 0 && hallado && hallado->pw_name) return QString::fromLocal8Bit(hallado->pw_name);
     return QString();
 }
 
